@@ -1,0 +1,23 @@
+#pragma once
+// The files to convert: the command interpreter's `dir` of the pattern, redirected into
+// ravelmap.tmp in the current directory, read back one name per entry line.
+
+#include "core/dyn_array.h"
+#include "core/sstring.h"
+#include "input/text_in.h"
+#include "output/string_out.h"
+
+// The pattern without its double quotes: no Windows path holds one, and in the listing command
+// one could only end the pattern's quoting.
+void remove_double_quotes(const sstring& pattern, sstring& out);
+
+// dir "PATTERN" >"ravelmap.tmp", for a pattern without double quotes.
+void listing_command(const sstring& bare_pattern, string_out& command);
+
+// Entry lines of a listing: lines that begin with white space are skipped; of every other line
+// four fields are passed over and the rest, trimmed, is a name.
+void parse_listing(sstring_in& listing, dyn_array<sstring>& names);
+
+// Lists the files of the pattern into `names`, and its directory part into `dir`. Raises
+// " Cannot open file ravelmap.tmp" when the listing could not be made.
+void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir);

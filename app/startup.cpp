@@ -1,0 +1,34 @@
+// Start-up of every program that links the library, in one fixed order before main: the
+// standard streams (made by <iostream> in this file, before the object below), the one-
+// character buffers, the formatting buffers with the thread-count decision, the token buffers
+// and the value tables. Each registers its destruction as it is made, so exit undoes them in
+// reverse. Keeping all of it in one object of one file makes the order certain, whatever order
+// the linker gives other files.
+
+#include <cstdlib>
+#include <iostream>
+
+#include "core/format_buffers.h"
+#include "core/thread_count.h"
+#include "core/value_table.h"
+#include "input/tokens.h"
+#include "output/text_out.h"
+
+namespace {
+
+struct startup {
+  startup() {
+    create_one_char_buffers();
+    std::atexit(destroy_one_char_buffers);
+    create_format_buffers(thread_count());
+    std::atexit(destroy_format_buffers);
+    create_token_buffers(thread_count());
+    std::atexit(destroy_token_buffers);
+    create_value_tables();
+    std::atexit(destroy_value_tables);
+  }
+};
+
+const startup started;
+
+}  // namespace

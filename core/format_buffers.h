@@ -1,0 +1,23 @@
+#pragma once
+// Numbers as text in the calling thread's scratch buffer, without locks and, once the buffer
+// has grown, without allocation. A returned text stays valid until the same thread formats
+// again. The buffer's length is set to the format's length + 1256 before every use.
+
+#include <cstdint>
+
+#include "core/dyn_array.h"
+#include "core/sstring.h"
+
+// One character buffer per thread, indexed by the OpenMP thread number; made at start-up.
+dyn_array<char_buffer>& format_buffers();
+void create_format_buffers(int32_t n);
+void destroy_format_buffers();
+
+// printf-style, bounded and truncating: "%d" for ints, the others for doubles.
+const char* format_int(const char* format, int32_t value);
+const char* format_double(const char* format, double value);
+
+// The same text as "%-.8g", "%-.9g" and " %-.8g\n", made by the shortest-path conversion.
+const char* format_g8(double value);
+const char* format_g9(double value);
+const char* format_g8_line(double value);

@@ -1,0 +1,17 @@
+#pragma once
+// Membership of the 256 byte values in 32 bytes: byte c is a member when bit 0x80 >> (c % 8) of
+// byte c / 8 is set. white_set and token_end_set are built once, on first use, and only read.
+
+#include <cstdint>
+
+struct char_set {
+  uint8_t bits[32] = {};
+
+  void add(unsigned char c) { bits[c >> 3] |= static_cast<uint8_t>(0x80u >> (c & 7)); }
+  bool has(unsigned char c) const { return (bits[c >> 3] & (0x80u >> (c & 7))) != 0; }
+};
+
+// Space, carriage return, tab and line feed: the only white space of the system.
+const char_set& white_set();
+// white_set and NUL: what ends a token or a field.
+const char_set& token_end_set();

@@ -1,0 +1,128 @@
+#include "input/file_reader.h"
+
+#include <climits>
+
+#include "output/except_3.h"
+#include "platform/file_system.h"
+
+namespace {
+int32_t reader_serial = 0;
+}
+
+file_reader::file_reader(str_range name_text, int32_t bits) {
+  if (++reader_serial > 2147483637) reader_serial = 1;
+  serial_number = reader_serial;
+  mode_bits = bits;
+  set_name(name_text);
+  set_mode("r+b");
+  default_mode();
+  if (mode_bits & open_on_create) open(raise_on_failure | report_on_failure);
+}
+
+file_reader::~file_reader() = default;
+
+int file_reader::open_named(str_range name_text, int32_t open_flags) {
+  set_name(name_text);
+  return open(open_flags);
+}
+
+int file_reader::open(int32_t open_flags) {
+  if (!file_handle::open(open_flags)) return 0;
+  load_text();
+  return 1;
+}
+
+void file_reader::close() {
+  file_handle::close();
+  default_mode();
+  content.text.set_capacity(1, false);
+  content.text.count = 1;
+  content.text.data[0] = 0;
+  set_text(content.text.data);
+}
+
+int32_t file_reader::file_size() {
+  int64_t size = 0;
+  if (!platform::file_size(name.data, size)) return 0;
+  return size > INT32_MAX ? 0 : static_cast<int32_t>(size);
+}
+
+void file_reader::load_text() {
+  if (!(mode_bits & load_on_open)) return;
+  // A size that stat cannot give, or one too large for a 32-bit text with its 1001 spare
+  // bytes, would read as empty or short; refuse the file instead of converting part of it.
+  int64_t size = 0;
+  if (!platform::file_size(name.data, size)) {
+    file_handle::close();
+    raise_error("Cannot read file", &name);
+  }
+  if (size > INT32_MAX - 1001) {
+    file_handle::close();
+    raise_error("File too large", &name);
+  }
+  int32_t wanted = static_cast<int32_t>(size);
+  content.text.set_count_keep(wanted + 1001);
+  content.text.data[wanted + 1000] = 0;
+  size_t n = platform::read_file(content.text.data, static_cast<size_t>(wanted), stream);
+  bool failed = n != static_cast<size_t>(wanted) || platform::stream_failed(stream);
+  file_handle::close();
+  if (failed) raise_error("Cannot read file", &name);
+  content.text.set_count_keep(static_cast<int32_t>(n) + 1);
+  content.text.data[n] = 0;
+  clean_text(static_cast<int32_t>(n));
+}
+
+void file_reader::clean_text(int32_t n) {
+  stream = nullptr;
+  char* p = content.text.data;
+  if (mode_bits & keep_cr) {
+    for (int32_t i = 0; i < n; ++i)
+      if (p[i] == 0) p[i] = ' ';
+  } else {
+    for (int32_t i = 0; i < n; ++i)
+      if (p[i] == 0 || p[i] == '\r') p[i] = ' ';
+  }
+  if (mode_bits & strip_comments) remove_comments(p);
+  set_text(p);
+}
+
+void remove_comments(char* text) {
+  char* p = text;
+  while (*p != 0) {
+    if (*p == '\'') {
+      while (*p != 0 && *p != '\n') *p++ = ' ';
+    } else if (p[0] == '/' && p[1] == '*') {
+      p[0] = p[1] = ' ';
+      p += 2;
+      int depth = 1;
+      while (depth > 0) {
+        if (p[0] == 0 || p[1] == 0) raise_error("Unclosed comment block");
+        if (p[0] == '/' && p[1] == '*') {
+          p[0] = p[1] = ' ';
+          p += 2;
+          ++depth;
+        } else if (p[0] == '*' && p[1] == '/') {
+          p[0] = p[1] = ' ';
+          p += 2;
+          --depth;
+        } else {
+          *p++ = ' ';
+        }
+      }
+    } else {
+      ++p;
+    }
+  }
+}
+
+int file_exists(str_range name_text) {
+  try {
+    file_reader probe(name_text, open_on_create);
+    return 1;
+  } catch (except_3* e) {
+    delete e;
+    return 0;
+  } catch (...) {
+    return 0;
+  }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A text file loaded whole into memory and then read through the reader interface. Loading
+// turns NUL bytes (and, unless keep_cr, carriage returns) into spaces and can blank out
+// apostrophe comments and nestable /* */ blocks. The file is closed right after loading.
+
+#include <cstdint>
+
+#include "input/text_in.h"
+#include "output/file_handle.h"
+#include "output/string_out.h"
+
+enum : int32_t {
+  open_on_create = 1,  // construction opens at once, raising on failure
+  load_on_open = 2,    // every successful open loads the file, closes it and reads the text
+  strip_comments = 4,  // loading blanks out comments
+  keep_cr = 8,         // loading leaves carriage returns alone
+};
+
+class file_reader : public file_handle, public sstring_in {
+ public:
+  int32_t serial_number;
+  int32_t mode_bits;
+  string_out content;
+
+  file_reader(str_range name_text, int32_t bits);
+  ~file_reader() override;
+
+  int open_named(str_range name_text, int32_t open_flags) override;
+  int open(int32_t open_flags) override;
+  // Closes the file and leaves an empty text to read.
+  void close() override;
+  const char* file_name() override { return file_handle::file_name(); }
+  const char* file_dir() override { return file_handle::file_dir(); }
+  const char* source_name() override { return file_handle::file_name(); }
+  int32_t is_file() override { return 1; }
+  int32_t serial() override { return serial_number; }
+
+  // stat's size of the file, 0 when stat fails.
+  int32_t file_size();
+  void load_text();
+  void clean_text(int32_t n);
+};
+
+// Blanks out comments in place: ' to the end of the line, and nested /* */ blocks. An
+// unclosed block raises " Unclosed comment block".
+void remove_comments(char* text);
+
+// 1 when a file_reader can open the file for reading and update; prints nothing.
+int file_exists(str_range name_text);

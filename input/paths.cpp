@@ -1,0 +1,130 @@
+#include "input/paths.h"
+
+#include <omp.h>
+
+#include "core/dyn_array.h"
+#include "output/except_3.h"
+#include "platform/file_system.h"
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == ':' || c == '\\'; }
+
+struct char_pair {
+  char c[2];
+};
+
+// The last directory read; shared, so current_dir runs on one thread at a time.
+char cwd_buffer[1000];
+
+}  // namespace
+
+int32_t name_start(const sstring& path) {
+  int32_t n = chk_len_3(path);
+  for (int32_t i = n - 1; i >= 0; --i)
+    if (is_separator(path.data[i])) return i + 1;
+  return n != 0 ? 0 : no_pos;
+}
+
+int32_t last_dot(const sstring& path) {
+  int32_t n = chk_len_3(path);
+  for (int32_t i = n - 1; i >= 0; --i)
+    if (path.data[i] == '.') return i;
+  return no_pos;
+}
+
+void dir_part(const sstring& path, sstring& out) {
+  int32_t p = name_start(path);
+  if (p == no_pos)
+    out.assign("");
+  else
+    out.assign(str_range(path.data, path.data + p));
+}
+
+void split_path(const sstring& path, sstring& dir, sstring& name, sstring& ext) {
+  int32_t d = last_dot(path);
+  int32_t s = name_start(path);
+  if (d == no_pos)
+    ext.assign("");
+  else
+    ext.assign(str_range(path.data + d + 1, path.data + path.size()));
+  if (s == no_pos) {
+    name.assign("");
+    dir.assign(path.range());
+    return;
+  }
+  if (d == no_pos)
+    name.assign(str_range(path.data + s, path.data + path.size()));
+  else
+    substring(name, path, s, d - 1);
+  substring(dir, path, 0, s - 1);
+}
+
+int32_t strip_ext(const sstring& path, sstring& out) {
+  out = path;
+  int32_t d = last_dot(out);
+  if (d != no_pos) {
+    out.data[d] = 0;
+    out.count = d + 1;
+  }
+  return d;
+}
+
+void change_ext(sstring& path) {
+  sstring stem;
+  strip_ext(path, stem);
+  path = stem;
+  path.append(path_char('.'));
+  path.append("xy");
+}
+
+void substring(sstring& out, const sstring& source, int32_t from, int32_t to) {
+  if (to < from)
+    out.assign("");
+  else
+    out.assign(str_range(source.data + from, source.data + to + 1));
+}
+
+void strip_quotes(sstring& text) {
+  int32_t n = chk_len_3(text);
+  if (n < 2 || text.data[0] != '"') return;
+  int32_t k = text.data[n - 1] == '"' ? 2 : 1;
+  int32_t len = n - k;
+  for (int32_t i = 0; i < len; ++i) text.data[i] = text.data[i + 1];
+  text.data[len] = 0;
+  text.count = len + 1;
+}
+
+void dos_separators(sstring& text) {
+  for (char* p = text.data; *p != 0; ++p)
+    if (*p == '/') *p = '\\';
+}
+
+void current_dir(sstring& out) {
+  if (!platform::current_directory(cwd_buffer, sizeof cwd_buffer)) raise_error("getcwd error");
+  out.assign(cwd_buffer);
+}
+
+void current_dir_sep(sstring& out) {
+  current_dir(out);
+  char last = *out.last_char();
+  if (last != '\\' && last != '/') out.append(path_char('\\'));
+}
+
+char* path_char_buffer() {
+  struct buffers {
+    dyn_array<char_pair> pairs;
+    buffers() {
+      pairs.resize(omp_get_max_threads());
+      for (int32_t i = 0; i < pairs.count; ++i) pairs[i].c[1] = 0;
+    }
+  };
+  static buffers path_char_buffers;
+  return path_char_buffers.pairs[omp_get_thread_num()].c;
+}
+
+const char* path_char(char c) {
+  char* p = path_char_buffer();
+  p[0] = c;
+  return p;
+}

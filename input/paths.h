@@ -1,0 +1,38 @@
+#pragma once
+// Windows-style paths taken apart and put together. A component ends at a slash, a colon or a
+// backslash; a built or normalised path always uses the backslash. Paths that are measured are
+// validated first (chk_len_3). Positions are 32-bit; no_pos means "not there".
+
+#include <cstdint>
+
+#include "core/sstring.h"
+
+constexpr int32_t no_pos = INT32_MIN;
+
+// Index just after the last separator; 0 without one; no_pos for an empty path.
+int32_t name_start(const sstring& path);
+// Index of the last '.' anywhere in the path, directory included; no_pos without one.
+int32_t last_dot(const sstring& path);
+// out := the path up to and including its last separator; "" without one.
+void dir_part(const sstring& path, sstring& out);
+// dir keeps its separator; name has neither directory nor extension; ext has no dot.
+void split_path(const sstring& path, sstring& dir, sstring& name, sstring& ext);
+// out := the path cut before its last '.'; returns that index or no_pos.
+int32_t strip_ext(const sstring& path, sstring& out);
+// The path cut before its last '.', then ".xy".
+void change_ext(sstring& path);
+// out := source[from..to], both included; "" when to < from.
+void substring(sstring& out, const sstring& source, int32_t from, int32_t to);
+// A leading double quote removed, and a trailing one with it; a lone quote stays.
+void strip_quotes(sstring& text);
+// Every slash becomes a backslash, in place.
+void dos_separators(sstring& text);
+// The current directory as the system reports it; raises " getcwd error" when it cannot.
+void current_dir(sstring& out);
+// current_dir with a backslash appended unless it already ends with a separator.
+void current_dir_sep(sstring& out);
+
+// The calling thread's one-character text buffer (second byte NUL), made on first use.
+char* path_char_buffer();
+// c as a one-character text in that buffer; valid until the thread asks again.
+const char* path_char(char c);

@@ -1,0 +1,72 @@
+#include "input/tokens.h"
+
+#include <omp.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/thread_count.h"
+#include "input/char_set.h"
+
+namespace {
+dyn_array<string_out>* tokens = nullptr;
+}
+
+dyn_array<string_out>& token_buffers() { return *tokens; }
+void create_token_buffers(int32_t n) { tokens = new dyn_array<string_out>(n); }
+void destroy_token_buffers() {
+  delete tokens;
+  tokens = nullptr;
+}
+
+string_out& read_token(sstring_in& reader) {
+  reader.skip_white();
+  const char* start = reader.text + reader.pos;
+  const char_set& end = token_end_set();
+  const char* p = start;
+  while (!end.has(static_cast<unsigned char>(*p))) ++p;
+  int32_t n = static_cast<int32_t>(p - start);
+  reader.pos += n;
+  string_out& buffer = (*tokens)[omp_get_thread_num()];
+  buffer.text.set_count_keep(n + 1);
+  buffer.text.data[n] = 0;
+  std::memcpy(buffer.text.data, start, static_cast<size_t>(n));
+  return buffer;
+}
+
+namespace {
+dyn_array<string_out>* lines = nullptr;
+void destroy_line_buffers() {
+  delete lines;
+  lines = nullptr;
+}
+}  // namespace
+
+void read_line(sstring_in& reader, sstring& out) {
+  static bool created = [] {
+    lines = new dyn_array<string_out>(thread_count());
+    std::atexit(destroy_line_buffers);
+    return true;
+  }();
+  (void)created;
+  sstring& line = (*lines)[omp_get_thread_num()].text;
+  line.data[0] = 0;
+  line.count = 1;
+  while (!reader.at_end()) {
+    char c = reader.text[reader.pos++];
+    if (c == 0 || c == '\n') break;
+    line.data[line.count - 1] = c;
+    *line.push_back() = 0;
+  }
+  out.assign(line.range());
+}
+
+void trim_trailing_white(sstring& s) {
+  int32_t n = chk_len_3(s);
+  if (n == 0) return;
+  const char_set& white = white_set();
+  int32_t i = n;
+  while (i > 0 && white.has(static_cast<unsigned char>(s.data[i - 1]))) --i;
+  s.data[i] = 0;
+  s.count = i + 1;
+}

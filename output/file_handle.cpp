@@ -1,0 +1,56 @@
+#include "output/file_handle.h"
+
+#include "input/paths.h"
+#include "output/except_3.h"
+#include "output/text_out.h"
+#include "platform/file_system.h"
+
+file_handle::~file_handle() { file_handle::close(); }
+
+int file_handle::open_named(str_range name_text, int32_t open_flags) {
+  set_name(name_text);
+  return open(open_flags);
+}
+
+int file_handle::open(int32_t open_flags) {
+  dos_separators(name);
+  stream = platform::open_file(name.data, mode.data);
+  if (stream != nullptr) return 1;
+  if (open_flags & raise_on_failure) raise_error("Cannot open file", &name);
+  if (open_flags & report_on_failure) {
+    text_out& out = current_out();
+    out.put_text("Cannot open file ");
+    out.put_string(name);
+    out.put_char('\n');
+  }
+  return 0;
+}
+
+void file_handle::close() {
+  if (stream != nullptr && !(flags & borrowed)) {
+    platform::close_file(stream);
+    stream = nullptr;
+  }
+}
+
+void file_handle::set_name(str_range name_text) {
+  name.assign(name_text);
+  strip_quotes(name);
+  int32_t n = name.size();
+  if (n == 0) {
+    current_dir_sep(directory);
+  } else if (name.data[0] == '\\' || (n >= 2 && name.data[1] == ':')) {
+    dir_part(name, directory);
+    char last = *directory.last_char();
+    if (last != '\\' && last != '/') directory.append(path_char('\\'));
+  } else {
+    sstring part;
+    dir_part(name, part);
+    current_dir_sep(directory);
+    directory.append(part.range());
+  }
+}
+
+void file_handle::default_mode() {
+  if (mode.size() == 0) mode.assign("r");
+}

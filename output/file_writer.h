@@ -1,0 +1,55 @@
+#pragma once
+// The buffered stream into a named file: text collects in a 16384-byte buffer and goes to the
+// stdio stream in large pieces, keeping the most recent 8192 characters so that what was just
+// written can still be read back, cut or copied. Lines end in a bare line feed ("w+b").
+
+#include <cstdint>
+
+#include "core/sstring.h"
+#include "output/file_out.h"
+
+class out_buffer : public char_buffer {
+ public:
+  int32_t threshold = 16384;  // more buffered than this after a write: the older part goes out
+  int32_t keep = 8192;        // characters left in the buffer after that
+  virtual ~out_buffer() = default;
+};
+
+// Bit of the flag word of cut_suffix and copy_tail: measure from the last character that is
+// not white space.
+enum : int32_t { ignore_trailing_white = 1 };
+
+class file_writer : public file_out, public out_buffer {
+ public:
+  file_writer();
+  ~file_writer() override;
+
+  // set_name, mode "w+b", then open; a failed open raises " Cannot open file NAME".
+  int open_for_write(str_range name_text);
+  // Writes out everything and closes, raising " Cannot write file NAME" when the file did not
+  // take all of it. The way to end a file whose loss would matter; the destructor only tries.
+  void finish();
+
+  void close() override;
+  void flush() override;
+  void put_range(str_range r) override;
+  void put_char(char c) override;
+  void put_text(const char* text) override;
+  void unput_char() override { --count; }
+  int cut_suffix(const char* text, int32_t flag_word) override;
+  int32_t copy_tail(int32_t n, sstring& out, int32_t flag_word) override;
+  void set_length(int32_t n) override { set_count_keep(n); }
+  char last_written() override { return count > 0 ? data[count - 1] : 0; }
+  char prev_written() override { return count > 1 ? data[count - 2] : 0; }
+
+ private:
+  void threshold_check() {
+    if (count > threshold) write_out_older();
+  }
+  void write_out_older();
+  // Everything buffered to the stream, up to a NUL among it; false when the stream refused.
+  bool write_out_all();
+  bool write_bytes(const char* p, int32_t n);
+  int32_t effective_end(int32_t flag_word) const;
+  [[noreturn]] void raise_write_error();
+};

@@ -1,0 +1,21 @@
+#include "output/string_out.h"
+
+#include <cstring>
+
+string_out::string_out() {
+  text.set_capacity(128, false);
+  text.count = 1;
+  text.data[0] = 0;
+}
+
+string_out& string_out::append(str_range r) {
+  if (r.end <= r.begin) return *this;
+  int32_t pos = text.size();
+  int32_t a = chk_len_3(r);
+  int32_t needed = text.count + a;
+  if (text.capacity < needed) text.set_capacity(2 * needed, true);
+  text.count = needed;
+  text.data[needed - 1] = 0;
+  std::memmove(text.data + pos, r.begin, static_cast<size_t>(a));
+  return *this;
+}

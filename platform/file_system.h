@@ -1,0 +1,44 @@
+#pragma once
+// The operating-system calls of the library, behind one interface with a POSIX and a Windows
+// implementation. Names are Windows-style; on POSIX every backslash becomes a slash for the
+// system call, and the caller's text is never changed.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+// fopen; a name that is a directory fails to open, as on Windows.
+FILE* open_file(const char* name, const char* mode);
+// fread / fwrite / fflush / fclose through the fault seam below; same results as the C library.
+size_t read_file(void* buffer, size_t size, FILE* stream);
+size_t write_file(const void* buffer, size_t size, FILE* stream);
+int flush_file(FILE* stream);
+int close_file(FILE* stream);
+// True when the stream's error indicator is set (a failed read, as opposed to its end).
+bool stream_failed(FILE* stream);
+
+// stat's size of the file; false when stat fails.
+bool file_size(const char* name, int64_t& size);
+int remove_file(const char* name);
+// Replaces `to` by `from` (both in one folder); 0 on success.
+int rename_file(const char* from, const char* to);
+
+// getcwd into buffer (size bytes, terminator included); false when it fails or does not fit.
+bool current_directory(char* buffer, int32_t size);
+
+// Writes into `listing_name`, in the current directory, the listing of `pattern` that the
+// command interpreter's `dir` gives in its default long format. Windows hands `command_line`
+// (dir "PATTERN" >"LISTING") to the interpreter; POSIX writes the same listing itself, without
+// a shell. Messages such as "File Not Found" go to standard error.
+void write_directory_listing(const char* command_line, const char* pattern,
+                             const char* listing_name);
+
+// Test seam for fault injection, never used by the command: makes the nth call of a kind
+// (counted from this call, 1-based) fail, and with `sticky` every later one too; nth 0 turns the
+// fault off.
+enum class io_call { open, read, write, flush, close };
+void inject_fault(io_call call, int32_t nth, bool sticky);
+
+}  // namespace platform

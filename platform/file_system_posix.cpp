@@ -1,0 +1,61 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/faults.h"
+
+namespace platform {
+
+namespace {
+
+std::string posix_name(const char* name) {
+  std::string s(name);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  return s;
+}
+
+}  // namespace
+
+FILE* open_file(const char* name, const char* mode) {
+  if (fault_due(io_call::open)) return nullptr;
+  std::string path = posix_name(name);
+  FILE* f = std::fopen(path.c_str(), mode);
+  if (f == nullptr) return nullptr;
+  // Linux opens a directory for reading; Windows refuses, and so do we.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
+}
+
+bool file_size(const char* name, int64_t& size) {
+  struct stat st;
+  if (stat(posix_name(name).c_str(), &st) != 0) return false;
+  size = static_cast<int64_t>(st.st_size);
+  return true;
+}
+
+int remove_file(const char* name) { return std::remove(posix_name(name).c_str()); }
+
+int rename_file(const char* from, const char* to) {
+  return std::rename(posix_name(from).c_str(), posix_name(to).c_str());
+}
+
+bool current_directory(char* buffer, int32_t size) {
+  return getcwd(buffer, static_cast<size_t>(size)) != nullptr;
+}
+
+}  // namespace platform

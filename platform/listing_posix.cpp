@@ -1,0 +1,196 @@
+// The directory listing that `dir "PATTERN" > ravelmap.tmp` leaves on Windows, written without
+// a shell: the pattern is only ever matched against names, so no character of it can run a
+// command or create a file.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+namespace {
+
+struct entry {
+  std::string name;
+  bool is_dir = false;
+  int64_t size = 0;
+  time_t mtime = 0;
+};
+
+// '*' and '?' only, case-sensitively, as the file system compares names.
+bool matches(const char* pattern, const char* name) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name != 0) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' || *pattern == *name) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == 0;
+}
+
+std::string thousands(int64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  int lead = static_cast<int>(digits.size() % 3);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (static_cast<int>(i) - lead) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+bool has_control_char(const std::string& name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+}
+
+// NTFS order as dir shows it: "." and ".." first, then case-insensitive, ties in byte order.
+bool listing_order(const entry& a, const entry& b) {
+  auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
+  if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
+  size_t n = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < n; ++i) {
+    int ca = std::tolower(static_cast<unsigned char>(a.name[i]));
+    int cb = std::tolower(static_cast<unsigned char>(b.name[i]));
+    if (ca != cb) return ca < cb;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  return a.name < b.name;
+}
+
+std::string absolute_folder(const std::string& folder) {
+  std::vector<char> buf(4096);
+  std::string here = getcwd(buf.data(), buf.size()) != nullptr ? buf.data() : "";
+  std::string abs = folder.empty() || folder[0] != '/' ? here + "/" + folder : folder;
+  // Tidy "/./" and a trailing "/." so the header reads like a real folder name.
+  std::string out;
+  size_t i = 0;
+  while (i < abs.size()) {
+    size_t j = abs.find('/', i);
+    if (j == std::string::npos) j = abs.size();
+    std::string part = abs.substr(i, j - i);
+    if (!part.empty() && part != ".") out += "/" + part;
+    i = j + 1;
+  }
+  return out.empty() ? "/" : out;
+}
+
+void write_entry(FILE* f, const entry& e) {
+  struct tm t;
+  localtime_r(&e.mtime, &t);
+  int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+  std::fprintf(f, "%02d/%02d/%04d  %02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, hour,
+               t.tm_min, t.tm_hour < 12 ? "AM" : "PM");
+  if (e.is_dir)
+    std::fprintf(f, "    <DIR>          %s\n", e.name.c_str());
+  else
+    std::fprintf(f, "%18s %s\n", thousands(e.size).c_str(), e.name.c_str());
+}
+
+}  // namespace
+
+void write_directory_listing(const char*, const char* pattern, const char* listing_name) {
+  // The redirection creates the listing file before the folder is read; when it cannot, nothing
+  // is listed at all.
+  FILE* out = open_file(listing_name, "w");
+  if (out == nullptr) {
+    std::fprintf(stderr, "Access is denied.\n");
+    return;
+  }
+  std::string pat(pattern);
+  std::replace(pat.begin(), pat.end(), '\\', '/');
+  size_t slash = pat.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : pat.substr(0, slash + 1);
+  std::string wildcard = slash == std::string::npos ? pat : pat.substr(slash + 1);
+  std::string folder_path = folder.empty() ? "." : folder;
+
+  // A pattern that names a folder lists that folder's entries.
+  struct stat st;
+  std::string whole = folder + wildcard;
+  if (!wildcard.empty() && wildcard.find_first_of("*?") == std::string::npos &&
+      stat(whole.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    folder_path = whole;
+    folder = whole + "/";
+    wildcard = "*";
+  }
+  if (wildcard.empty()) wildcard = "*";
+
+  std::fprintf(out, " Volume in drive / has no label.\n");
+  std::fprintf(out, " Volume Serial Number is 0000-0000\n");
+  DIR* d = opendir(folder_path.c_str());
+  if (d == nullptr) {
+    std::fclose(out);
+    std::fprintf(stderr, "The system cannot find the path specified.\n");
+    return;
+  }
+  std::fprintf(out, "\n Directory of %s\n\n", absolute_folder(folder_path).c_str());
+
+  std::vector<entry> entries;
+  while (dirent* de = readdir(d)) {
+    if (!matches(wildcard.c_str(), de->d_name)) continue;
+    entry e;
+    e.name = de->d_name;
+    if (has_control_char(e.name)) {
+      std::fprintf(stderr, "ravelmap: a file name holding a control character is left out\n");
+      continue;
+    }
+    std::string path = folder_path + "/" + e.name;
+    if (stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0) {
+      e.is_dir = S_ISDIR(st.st_mode);
+      e.size = static_cast<int64_t>(st.st_size);
+      e.mtime = st.st_mtime;
+    }
+    entries.push_back(e);
+  }
+  closedir(d);
+
+  if (entries.empty()) {
+    std::fclose(out);
+    std::fprintf(stderr, "File Not Found\n");
+    return;
+  }
+  std::sort(entries.begin(), entries.end(), listing_order);
+  int64_t files = 0, dirs = 0, bytes = 0;
+  for (const entry& e : entries) {
+    write_entry(out, e);
+    if (e.is_dir) {
+      ++dirs;
+    } else {
+      ++files;
+      bytes += e.size;
+    }
+  }
+  struct statvfs vfs;
+  int64_t free_bytes = statvfs(folder_path.c_str(), &vfs) == 0
+                           ? static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)
+                           : 0;
+  std::fprintf(out, "%16lld File(s) %14s bytes\n", static_cast<long long>(files),
+               thousands(bytes).c_str());
+  std::fprintf(out, "%16lld Dir(s) %15s bytes free\n", static_cast<long long>(dirs),
+               thousands(free_bytes).c_str());
+  std::fclose(out);
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// Running another program and moving between folders: what the tests need of the system to run
+// the built command as a separate process. The command itself uses none of it.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct process_result {
+  int exit_code = -1;  // -1 when the program could not be started or did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs argv[0] (a path) with the arguments in `folder`, with `env` ("NAME=value" each) added to
+// the environment, standard input empty; waits for it and captures both output streams.
+process_result run_process(const std::vector<std::string>& argv, const std::string& folder,
+                           const std::vector<std::string>& env = {});
+
+int change_directory(const char* folder);
+
+// A new, empty folder under the system's temporary folder; its absolute path.
+std::string make_temp_folder();
+
+}  // namespace platform
