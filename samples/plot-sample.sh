@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 run="$here/../build/samples-run"
 [ -f "$run/si_q.xy.xy" ] || { echo "run samples/convert-samples.sh first" >&2; exit 1; }
 gnuplot <<GNUPLOT
-set terminal pngcairo size 900,640 font "DejaVu Sans,11"
+set terminal pngcairo noenhanced size 900,640 font "DejaVu Sans,11"
 set output "$here/../doc/si-before-after.png"
 set multiplot layout 2,1 title "Silicon sample: before and after ravelmap 1.5406 si_q.xy"
 set ylabel "intensity (counts)"
