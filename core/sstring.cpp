@@ -97,14 +97,10 @@ void sstring::assign(str_range r) {
     count = 1;
     return;
   }
-  // r may point into this string's own storage, which set_count can replace.
-  if (r.begin >= data && r.begin < data + count) {
-    sstring copy(r);
-    *this = copy;
-    return;
-  }
+  // A range inside this string's own storage always fits, so set_count keeps the storage and
+  // only the overlap needs care.
   set_count(c + 1);
-  std::memcpy(data, r.begin, static_cast<size_t>(c));
+  std::memmove(data, r.begin, static_cast<size_t>(c));
   data[c] = 0;
 }
 

@@ -29,15 +29,16 @@ void trace_log_redirect_for_testing(const char* path) { trace_path = path; }
 void trace_log(const char* message) {
 #pragma omp critical(ravelmap_trace)
   {
-    bool first = !state.started;
-    if (first) {
+    if (!state.started) {
       state.started = true;
+      // Opened before the clock starts, so that the first record's times measure only the
+      // record itself (0.0000) and not how long the file system took to create the file.
+      state.trace_file = platform::open_file(trace_path, "w");
       state.first_time = omp_get_wtime();
       state.previous_time = omp_get_wtime();
     }
     double dt = omp_get_wtime() - state.previous_time;
     state.previous_time = omp_get_wtime();
-    if (first) state.trace_file = platform::open_file(trace_path, "w");
     if (FILE* f = state.trace_file) {
       std::fprintf(f, "%1d ", omp_get_thread_num());
       std::fprintf(f, "%6d ", trace_counter);

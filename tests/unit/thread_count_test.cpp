@@ -1,0 +1,51 @@
+// Start-up decides the thread count before main, so each case runs core_thread_count_probe in a
+// fresh folder with its own maxnumthreads.txt and OpenMP maximum.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+std::string probe_line(int count) {
+  return "count " + std::to_string(count) + " max 1 format " + std::to_string(count) + " token " +
+         std::to_string(count) + " format_storage 0 token_storage 128\n";
+}
+
+}  // namespace
+
+TEST(thread_count_test, maxnumthreads_txt) {
+  struct {
+    const char* name;
+    const char* file;  // nullptr: no file
+    const char* omp_max;
+    int count;
+    const char* said;  // on the console before the probe's line
+  } cases[] = {
+      {"absent", nullptr, "8", 8, ""},
+      {"empty", "", "8", 8, ""},
+      {"two", "2", "8", 2, ""},
+      {"above the maximum", "64", "8", 8, ""},
+      {"zero", "0", "8", 8, ""},
+      {"line comment first", "' three threads\n3", "8", 3, ""},
+      {"block comment and white space first", " /* 5 */\r\n\t 4\n", "8", 4, ""},
+      {"no digits", "x3", "8", 8, ""},
+      {"letters after digits", "12abc", "8", 8, ""},
+      {"letters after digits, room for them", "12abc", "16", 12, ""},
+      {"ten digits", "1000000000", "8", 8, ""},
+      {"only nine digits taken", "0000000034", "8", 3, ""},
+      {"unclosed comment", "/* 3", "8", 8, " Unclosed comment block\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    temp_folder folder;
+    if (row.file != nullptr) folder.write("maxnumthreads.txt", row.file);
+    platform::process_result r = run_helper("core_thread_count_probe", {}, folder.path(),
+                                            {std::string("OMP_NUM_THREADS=") + row.omp_max});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, row.said + probe_line(row.count));
+    EXPECT_EQ(r.err, "");
+  }
+}
