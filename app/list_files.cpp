@@ -54,8 +54,9 @@ void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir)
   string_out command;
   listing_command(bare_pattern, command);
   platform::write_directory_listing(command.text.data, bare_pattern.data, listing_name);
+  // The directory in front of the names is the one that was listed: the bare pattern's.
   sstring stem, ext;
-  split_path(pattern, dir, stem, ext);
+  split_path(bare_pattern, dir, stem, ext);
   file_reader listing(listing_name, open_on_create | load_on_open);
   parse_listing(listing, names);
 }

@@ -1,6 +1,7 @@
 #include "output/file_writer.h"
 
 #include <cstring>
+#include <string>
 
 #include "input/char_set.h"
 #include "output/except_3.h"
@@ -66,8 +67,15 @@ void file_writer::put_range(str_range r) {
   int32_t n = chk_len_3(r);
   if (n == 0) return;
   int32_t old = count;
+  if (old + n > capacity && r.begin >= data && r.begin < data + capacity) {
+    // The range lies in the storage that growing replaces.
+    std::string copy(r.begin, static_cast<size_t>(n));
+    set_count_keep(old + n);
+    std::memcpy(data + old, copy.data(), static_cast<size_t>(n));
+    return;
+  }
   set_count_keep(old + n);
-  std::memcpy(data + old, r.begin, static_cast<size_t>(n));
+  std::memmove(data + old, r.begin, static_cast<size_t>(n));
 }
 
 void file_writer::put_char(char c) {

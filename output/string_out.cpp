@@ -13,9 +13,18 @@ string_out& string_out::append(str_range r) {
   int32_t pos = text.size();
   int32_t a = chk_len_3(r);
   int32_t needed = text.count + a;
-  if (text.capacity < needed) text.set_capacity(2 * needed, true);
+  if (text.capacity < needed) {
+    // Fill the new storage before freeing the old, which the range may point into.
+    char* fresh = new char[static_cast<size_t>(2 * needed)];
+    std::memcpy(fresh, text.data, static_cast<size_t>(pos));
+    std::memcpy(fresh + pos, r.begin, static_cast<size_t>(a));
+    if (text.capacity != 0) delete[] text.data;
+    text.data = fresh;
+    text.capacity = 2 * needed;
+  } else {
+    std::memmove(text.data + pos, r.begin, static_cast<size_t>(a));
+  }
   text.count = needed;
   text.data[needed - 1] = 0;
-  std::memmove(text.data + pos, r.begin, static_cast<size_t>(a));
   return *this;
 }

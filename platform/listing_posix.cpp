@@ -145,7 +145,11 @@ void write_directory_listing(const char*, const char* pattern, const char* listi
     std::fprintf(stderr, "The system cannot find the path specified.\n");
     return;
   }
-  std::fprintf(out, "\n Directory of %s\n\n", absolute_folder(folder_path).c_str());
+  // The header is one line: a line feed in a folder name would start an entry line.
+  std::string shown = absolute_folder(folder_path);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  std::fprintf(out, "\n Directory of %s\n\n", shown.c_str());
 
   std::vector<entry> entries;
   while (dirent* de = readdir(d)) {

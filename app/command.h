@@ -1,0 +1,19 @@
+#pragma once
+// The command's two halves: the command line, and the run over the listed files.
+
+// What an accepted command line asks for.
+struct command_line {
+  const char* wavelength = "";
+  const char* pattern = "";
+  bool correct = false;
+  bool remove_old_ext = false;
+};
+
+// Checks the arguments. A short command line or an unknown switch writes the usage (and the
+// switch) on the console and ends the process with exit code 1.
+command_line read_command_line(int argc, char** argv);
+
+// Lists the pattern's files, writes "Processing", and converts each in turn. Raised errors
+// (except_3*) stop the run at the file where they occur. `after_listing`, when given, runs once
+// the list is made (a seam for fault tests).
+void run_conversions(const command_line& command, void (*after_listing)() = nullptr);

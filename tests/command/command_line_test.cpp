@@ -1,0 +1,95 @@
+// The command line as a user gives it: the usage text, unknown switches and their exit codes,
+// and that a refused command line touches no file.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command/command_support.h"
+#include "support/temp_folder.h"
+
+using namespace command_test;
+
+TEST(command_line_test, refused_command_lines_touch_nothing) {
+  const std::string usage = usage_text;
+  struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{}, usage},
+      {{"1.5"}, usage},
+      {{"1.5", "*.dat", "-Correct"}, usage + "\n\nUnknown switch -Correct\n"},
+      {{"1.5", "*.dat", "-correct", "-x"}, usage + "\n\nUnknown switch -x\n"},
+      {{"1.5", "*.dat", "-remove-old-ext", "-correct", "-remove-old-ext", "--correct"},
+       usage + "\n\nUnknown switch --correct\n"},
+      {{"1.5", "*.dat", "-correct "}, usage + "\n\nUnknown switch -correct \n"},
+      {{"1.5", "*.dat", ""}, usage + "\n\nUnknown switch \n"},
+      // The first unknown switch ends the scan.
+      {{"1.5", "*.dat", "-a", "-b"}, usage + "\n\nUnknown switch -a\n"},
+  };
+  for (const auto& row : cases) {
+    std::string trace;
+    for (const std::string& a : row.args) trace += "[" + a + "]";
+    SCOPED_TRACE(trace);
+    temp_folder folder;
+    folder.write("a.dat", "1 2\n");
+    folder.write("ravelmap.tmp", "stale listing\n");
+    auto before = folder.names();
+    auto r = run_ravelmap(row.args, folder.path());
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(folder.read("ravelmap.tmp"), "stale listing\n");
+    EXPECT_EQ(folder.read("a.dat"), "1 2\n");
+  }
+}
+
+TEST(command_line_test, repeated_switches_run_as_given_once) {
+  struct {
+    std::vector<std::string> once, repeated;
+  } cases[] = {
+      {{"-correct"}, {"-correct", "-correct", "-correct"}},
+      {{"-remove-old-ext"}, {"-remove-old-ext", "-remove-old-ext"}},
+      {{"-correct", "-remove-old-ext"},
+       {"-remove-old-ext", "-correct", "-remove-old-ext", "-correct"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.repeated.size());
+    temp_folder a, b;
+    for (temp_folder* f : {&a, &b}) f->write("s.dat", "1 10\n2 20\n3 5\n");
+    std::vector<std::string> args_once{"1.5406", "*.dat"}, args_repeated{"1.5406", "*.dat"};
+    args_once.insert(args_once.end(), row.once.begin(), row.once.end());
+    args_repeated.insert(args_repeated.end(), row.repeated.begin(), row.repeated.end());
+    auto r1 = run_ravelmap(args_once, a.path());
+    auto r2 = run_ravelmap(args_repeated, b.path());
+    EXPECT_EQ(r2.exit_code, 0);
+    EXPECT_EQ(r1.exit_code, 0);
+    EXPECT_EQ(r2.out, r1.out);
+    EXPECT_EQ(b.names(), a.names());
+    std::string output = row.once.back() == "-remove-old-ext" ? "s.xy" : "s.dat.xy";
+    EXPECT_EQ(r1.out, "Processing\n" + writing(output));
+    EXPECT_EQ(b.read(output), a.read(output));
+    bool correct = row.once.front() == "-correct";
+    EXPECT_EQ(b.read(output), expected_xy({{"1", "10"}, {"2", "20"}, {"3", "5"}}, 1.5406, correct));
+  }
+}
+
+// The first two places are the wavelength and the pattern, whatever they hold.
+TEST(command_line_test, switch_text_in_first_places_is_wavelength_or_pattern) {
+  temp_folder folder;
+  folder.write("a.dat", "1 2\n");
+  auto r = run_ravelmap({"-correct", "*.dat"}, folder.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "Processing\n" + writing("a.dat.xy"));
+  EXPECT_EQ(folder.read("a.dat.xy"), "0 2\n");
+
+  temp_folder other;
+  other.write("a.dat", "1 2\n");
+  r = run_ravelmap({"1.5", "-correct"}, other.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "Processing\n");
+  EXPECT_EQ(r.err, "File Not Found\n");
+  EXPECT_EQ(other.names(), (std::vector<std::string>{"a.dat", "ravelmap.tmp"}));
+}

@@ -1,0 +1,110 @@
+#pragma once
+// What the command suites share: the lines that a conversion must write, computed here from the
+// Bragg relation on their own, and running the command as an unprivileged user.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace command_test {
+
+inline std::string g8(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.8g", v);
+  return buf;
+}
+
+// A data file's numbers as text, read the way the C library reads them.
+struct pair_text {
+  const char* q;
+  const char* y;
+};
+
+// The output file for these pairs: 2θ = 2·asin(Qλ/4π) in degrees and, with the correction,
+// y' = cos θ·(4π/λ)·y scaled so that Σ|y'| = Σ|y|.
+inline std::string expected_xy(const std::vector<pair_text>& pairs, double lambda, bool correct) {
+  const double k = lambda * 0.07957747154594776;
+  const double k_inv = 1.0 / k;
+  std::vector<double> two_theta, theta, y;
+  for (const pair_text& p : pairs) {
+    double t = std::asin(k * std::strtod(p.q, nullptr));
+    theta.push_back(t);
+    two_theta.push_back(t * 114.59155902616476);
+    y.push_back(std::strtod(p.y, nullptr));
+  }
+  double scale = 1.0;
+  if (correct) {
+    double s1 = 0;
+    for (double v : y) s1 += std::fabs(v);
+    for (size_t i = 0; i < y.size(); ++i) y[i] = (std::cos(theta[i]) * k_inv) * y[i];
+    double s2 = 0;
+    for (double v : y) s2 += std::fabs(v);
+    double divisor = s2 >= 0 && s2 <= 1e-100 ? 1e-100 : s2;
+    scale = s1 / divisor;
+  }
+  std::string out;
+  for (size_t i = 0; i < y.size(); ++i) out += g8(two_theta[i]) + " " + g8(scale * y[i]) + "\n";
+  return out;
+}
+
+// The same for a data file of plain numbers separated by white space, without comments.
+inline std::string expected_xy_text(const std::string& text, double lambda) {
+  std::istringstream in(text);
+  std::vector<std::string> tokens;
+  for (std::string t; in >> t;) tokens.push_back(t);
+  if (tokens.size() % 2 != 0) tokens.push_back("0");
+  std::vector<pair_text> pairs;
+  for (size_t i = 0; i < tokens.size(); i += 2)
+    pairs.push_back({tokens[i].c_str(), tokens[i + 1].c_str()});
+  return expected_xy(pairs, lambda, false);
+}
+
+inline std::string writing(const std::string& name) { return "   Writing to file: " + name + "\n"; }
+
+// The text a value that is not a number gets from the C library.
+inline std::string nan_text() { return g8(std::asin(2.0)); }
+
+// argv prefix that runs a program as user and group 65534 without supplementary groups, so
+// that folder and file permissions apply even when the tests run as root. Empty when the tests
+// already run as a user whom permissions bind. Sets `why` and returns false when neither holds.
+inline bool unprivileged_prefix(std::vector<std::string>& prefix, std::string& why) {
+  static const std::vector<std::string> setpriv{"/usr/bin/setpriv", "--reuid=65534",
+                                                "--regid=65534", "--clear-groups"};
+  temp_folder probe;
+  std::vector<std::string> argv = setpriv;
+  argv.push_back("/bin/true");
+  if (platform::run_process(argv, probe.path()).exit_code == 0) {
+    prefix = setpriv;
+    return true;
+  }
+  // Not root (or no setpriv): permissions may bind this user already.
+  namespace fs = std::filesystem;
+  fs::create_directory(probe.at("ro"));
+  fs::permissions(probe.at("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+  probe.write("ro/x", "x");
+  if (!probe.exists("ro/x")) {
+    prefix.clear();
+    return true;
+  }
+  why = "cannot run as a user whom permissions bind (no /usr/bin/setpriv or not root)";
+  return false;
+}
+
+inline platform::process_result run_ravelmap_as(const std::vector<std::string>& prefix,
+                                                const std::vector<std::string>& args,
+                                                const std::string& folder) {
+  std::vector<std::string> argv = prefix;
+  argv.push_back(RAVELMAP_EXE);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return platform::run_process(argv, folder);
+}
+
+}  // namespace command_test

@@ -1,0 +1,178 @@
+// The file list as the command builds it on this system: the listing file it writes, the names
+// it converts and their order, and patterns that must never reach a shell.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command/command_support.h"
+#include "support/temp_folder.h"
+
+using namespace command_test;
+namespace fs = std::filesystem;
+
+using names = std::vector<std::string>;
+
+TEST(listing_test, converts_exactly_the_matched_names_in_order) {
+  temp_folder folder;
+  folder.write("my data 1.dat", "1 1\n");
+  folder.write("b  two.dat", "1 2\n");
+  folder.write("B.dat", "1 3\n");
+  folder.write("a.dat", "1 4\n");
+  folder.write("c.txt", "1 5\n");
+  folder.write("a.dat.bak", "1 6\n");
+  folder.write("it's.dat", "1 8\n");
+  folder.write("\xc3\xa9t\xc3\xa9.dat", "1 9\n");
+  folder.write("sub/d.dat", "1 7\n");
+  // A listing left by an earlier run names a file that is not there; it must be replaced.
+  folder.write("ravelmap.tmp", "01/02/2020  10:00 AM                 5 ghost.dat\n");
+  auto r = run_ravelmap({"1.5406", "*.dat"}, folder.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  // Listing order ignores case: "b  two" goes before "B.dat" since a space sorts before a dot.
+  EXPECT_EQ(r.out, "Processing\n" + writing("a.dat.xy") + writing("b  two.dat.xy") +
+                       writing("B.dat.xy") + writing("it's.dat.xy") + writing("my data 1.dat.xy") +
+                       writing("\xc3\xa9t\xc3\xa9.dat.xy"));
+  EXPECT_EQ(
+      folder.names(),
+      (names{"B.dat", "B.dat.xy", "a.dat", "a.dat.bak", "a.dat.xy", "b  two.dat", "b  two.dat.xy",
+             "c.txt", "it's.dat", "it's.dat.xy", "my data 1.dat", "my data 1.dat.xy",
+             "ravelmap.tmp", "sub", "\xc3\xa9t\xc3\xa9.dat", "\xc3\xa9t\xc3\xa9.dat.xy"}));
+  EXPECT_EQ(folder.read("my data 1.dat.xy"), expected_xy({{"1", "1"}}, 1.5406, false));
+  EXPECT_EQ(folder.read("b  two.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
+  EXPECT_EQ(folder.read("it's.dat.xy"), expected_xy({{"1", "8"}}, 1.5406, false));
+  EXPECT_FALSE(folder.exists("sub/d.dat.xy"));
+  EXPECT_EQ(folder.read("ravelmap.tmp").find("ghost"), std::string::npos);
+}
+
+TEST(listing_test, pattern_with_folder_part) {
+  struct {
+    std::string pattern;
+    std::string dir_shown;  // the pattern's folder part as given
+  } cases[] = {
+      {"sub/*.dat", "sub/"},
+      {"sub\\*.dat", "sub\\"},
+      {"./sub/*.dat", "./sub/"},
+      {"sub/deeper\\*.dat", "sub/deeper\\"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.pattern);
+    temp_folder folder;
+    folder.write("sub/x.dat", "2 8\n");
+    folder.write("sub/y.dat", "3 9\n");
+    folder.write("sub/deeper/x.dat", "2 8\n");
+    folder.write("sub/deeper/y.dat", "3 9\n");
+    folder.write("top.dat", "1 1\n");
+    std::string where = row.dir_shown;
+    for (char& c : where)
+      if (c == '\\') c = '/';
+    auto r = run_ravelmap({"1.5406", row.pattern}, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Processing\n" + writing(row.dir_shown + "x.dat.xy") +
+                         writing(row.dir_shown + "y.dat.xy"));
+    EXPECT_EQ(folder.read(where + "x.dat.xy"), expected_xy({{"2", "8"}}, 1.5406, false));
+    EXPECT_EQ(folder.read(where + "y.dat.xy"), expected_xy({{"3", "9"}}, 1.5406, false));
+    EXPECT_FALSE(folder.exists("top.dat.xy"));
+    EXPECT_TRUE(folder.exists("ravelmap.tmp"));
+    EXPECT_FALSE(folder.exists(where + "ravelmap.tmp"));
+  }
+}
+
+TEST(listing_test, nothing_to_list) {
+  struct {
+    std::string pattern;
+    std::string err;
+  } cases[] = {
+      {"*.none", "File Not Found\n"},
+      {"nosuch/*.dat", "The system cannot find the path specified.\n"},
+      {"nosuch\\*.dat", "The system cannot find the path specified.\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.pattern);
+    temp_folder folder;
+    folder.write("a.dat", "1 2\n");
+    auto r = run_ravelmap({"1.5", row.pattern}, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Processing\n");
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(folder.names(), (names{"a.dat", "ravelmap.tmp"}));
+  }
+}
+
+// No character of a pattern may run a command or redirect output: after the run the folder holds
+// what it held, plus the listing, and the marker folder is still empty.
+TEST(listing_test, pattern_characters_run_nothing) {
+  const std::string missing = "File Not Found\n";
+  const std::string no_path = "The system cannot find the path specified.\n";
+  struct {
+    std::string pattern;
+    std::string err;
+  } cases[] = {
+      {"$(touch x)", missing},         {"*$(touch x)*", missing},
+      {"`touch x`", missing},          {"a.dat`touch x`", missing},
+      {"*.dat; touch x", missing},     {"*.dat;touch x;", missing},
+      {"*.dat & touch x", missing},    {"*.dat && touch x", missing},
+      {"*.dat | tee x", missing},      {"*.dat > x", missing},
+      {"*.dat >> x", missing},         {"< x", missing},
+      {"*.dat\" > \"x", missing},      {"\"; touch x; \"", missing},
+      {"\"*.dat\" > x", missing},      {"\" & touch x & \"", missing},
+      {"*.dat\n touch x", missing},    {"$(touch m/x)/*.dat", no_path},
+      {"`touch m/x`\\*.dat", no_path}, {"a;touch x;/*.dat", no_path},
+      {"a|tee x|/*", no_path},         {"a>x/*", no_path},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.pattern);
+    temp_folder folder;
+    folder.write("a.dat", "1 2\n");
+    fs::create_directory(folder.at("m"));
+    auto r = run_ravelmap({"1.5", row.pattern}, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Processing\n");
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(folder.names(), (names{"a.dat", "m", "ravelmap.tmp"}));
+    EXPECT_TRUE(fs::is_empty(folder.at("m")));
+  }
+}
+
+// A line feed in a name would let the name write listing lines of its own.
+TEST(listing_test, name_cannot_add_listing_entries) {
+  temp_folder folder;
+  folder.write("victim.dat", "1 2\n");
+  folder.write("z\n01/02/2020  10:00 AM                 5 victim.dat", "1 2\n");
+  auto r = run_ravelmap({"1.5406", "z*"}, folder.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "Processing\n");
+  EXPECT_FALSE(folder.exists("victim.dat.xy"));
+  EXPECT_EQ(folder.names().size(), 3u);
+}
+
+TEST(listing_test, folder_name_cannot_add_listing_entries) {
+  for (const char* dir : {"d\nX", "d\n01/02/2020  10:00 AM   5 a.dat", "d\rX", "d\tX"}) {
+    SCOPED_TRACE(dir);
+    temp_folder folder;
+    folder.write(std::string(dir) + "/a.dat", "1 2\n");
+    auto r = run_ravelmap({"1.5406", std::string(dir) + "/*.dat"}, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Processing\n" + writing(std::string(dir) + "/a.dat.xy"));
+    EXPECT_EQ(folder.read(std::string(dir) + "/a.dat.xy"),
+              expected_xy({{"1", "2"}}, 1.5406, false));
+  }
+}
+
+TEST(listing_test, absolute_pattern_and_single_character_wildcard) {
+  temp_folder data, here;
+  data.write("a1.dat", "1 2\n");
+  data.write("a22.dat", "1 2\n");
+  data.write("b1.dat", "1 2\n");
+  auto r = run_ravelmap({"1.5406", data.path() + "/a?.dat"}, here.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Processing\n" + writing(data.path() + "/a1.dat.xy"));
+  EXPECT_EQ(data.read("a1.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
+  EXPECT_EQ(data.names(), (names{"a1.dat", "a1.dat.xy", "a22.dat", "b1.dat"}));
+  EXPECT_EQ(here.names(), (names{"ravelmap.tmp"}));
+}

@@ -1,0 +1,45 @@
+// The command's run with one kind of file-system call made to fail:
+//   command_faulty read|write|flush|close NTH once|sticky WAVELENGTH PATTERN [switches]
+// The run itself is the command's: the listing, "Processing", each file converted, the raised
+// error printed.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/command.h"
+#include "output/except_3.h"
+#include "output/text_out.h"
+#include "platform/file_system.h"
+
+namespace {
+platform::io_call call;
+int32_t nth = 0;
+bool sticky = false;
+// Armed only after the listing: the listing's own reads are not the ones under test.
+void arm() { platform::inject_fault(call, nth, sticky); }
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 6) return 2;
+  if (std::strcmp(argv[1], "read") == 0)
+    call = platform::io_call::read;
+  else if (std::strcmp(argv[1], "write") == 0)
+    call = platform::io_call::write;
+  else if (std::strcmp(argv[1], "flush") == 0)
+    call = platform::io_call::flush;
+  else if (std::strcmp(argv[1], "close") == 0)
+    call = platform::io_call::close;
+  else
+    return 2;
+  nth = std::atoi(argv[2]);
+  sticky = std::strcmp(argv[3], "sticky") == 0;
+  // The rest is an ordinary command line: WAVELENGTH PATTERN [switches].
+  try {
+    run_conversions(read_command_line(argc - 3, argv + 3), arm);
+    return 0;
+  } catch (except_3* e) {
+    current_out().write_text(e->text.data).end_line();
+    delete e;
+    return 0;
+  }
+}

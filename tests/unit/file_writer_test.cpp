@@ -1,0 +1,297 @@
+#include "output/file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "output/except_3.h"
+#include "platform/file_system.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+std::string letters(int32_t n) {
+  std::string s;
+  for (int32_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
+std::string buffered(const file_writer& w) { return std::string(w.data, w.count); }
+
+// A writer on out.xy in a fresh folder; reached() is what the file holds so far.
+struct writer_on_file {
+  temp_folder folder;
+  std::string name = folder.at("out.xy");
+  file_writer w;
+
+  writer_on_file() { w.open_for_write(name.c_str()); }
+  std::string reached() {
+    if (w.stream != nullptr) std::fflush(w.stream);
+    return folder.read("out.xy");
+  }
+};
+
+}  // namespace
+
+TEST(file_writer_test, new_writer) {
+  file_writer w;
+  EXPECT_EQ(w.capacity, 16384);
+  EXPECT_EQ(w.count, 0);
+  EXPECT_EQ(w.threshold, 16384);
+  EXPECT_EQ(w.keep, 8192);
+  EXPECT_STREQ(w.mode.data, "w+b");
+  EXPECT_STREQ(w.file_name(), "");
+  EXPECT_EQ(w.stream, nullptr);
+  // Never opened and empty: destruction has nothing to do.
+}
+
+TEST(file_writer_test, threshold_write_out_by_characters) {
+  writer_on_file f;
+  std::string text = letters(16385);
+  for (int32_t i = 0; i < 16384; ++i) f.w.put_char(text[i]);
+  EXPECT_EQ(f.w.count, 16384);
+  EXPECT_EQ(f.reached(), "");
+  f.w.put_char(text[16384]);
+  EXPECT_EQ(f.w.count, 8192);
+  EXPECT_EQ(f.reached(), text.substr(0, 8193));
+  EXPECT_EQ(buffered(f.w), text.substr(8193));
+  f.w.close();
+  EXPECT_EQ(f.w.stream, nullptr);
+  EXPECT_EQ(f.folder.read("out.xy"), text);
+}
+
+TEST(file_writer_test, threshold_write_out_by_text) {
+  writer_on_file f;
+  std::string text = letters(20000);
+  f.w.put_text(text.c_str());
+  EXPECT_EQ(f.w.capacity, 20000);
+  EXPECT_EQ(f.w.count, 8192);
+  EXPECT_EQ(f.reached(), text.substr(0, 11808));
+  EXPECT_EQ(buffered(f.w), text.substr(11808));
+}
+
+TEST(file_writer_test, put_range_alone_never_writes_out) {
+  writer_on_file f;
+  std::string text = letters(40000);
+  f.w.put_range(text.c_str());
+  EXPECT_EQ(f.w.count, 40000);
+  EXPECT_EQ(f.reached(), "");
+  f.w.put_char('!');
+  EXPECT_EQ(f.w.count, 8192);
+  EXPECT_EQ(f.reached(), text.substr(0, 40001 - 8192));
+}
+
+TEST(file_writer_test, destruction_writes_everything_and_closes) {
+  temp_folder folder;
+  {
+    file_writer w;
+    w.open_for_write(folder.at("out.xy").c_str());
+    w.put_text("0.5");
+    w.put_char(' ');
+    w.put_double(2.25);
+    w.end_line();
+    w.put_string(sstring("a\n"));
+  }
+  EXPECT_EQ(folder.read("out.xy"), "0.5 2.25\na\n");
+}
+
+TEST(file_writer_test, flush_empties_the_buffer) {
+  writer_on_file f;
+  f.w.put_text("ab");
+  f.w.flush();
+  EXPECT_EQ(f.w.count, 0);
+  EXPECT_EQ(f.w.last_written(), 0);
+  EXPECT_EQ(f.folder.read("out.xy"), "ab");
+  f.w.put_char('c');
+  EXPECT_EQ(f.w.last_written(), 'c');
+  EXPECT_EQ(f.w.prev_written(), 0);
+}
+
+TEST(file_writer_test, reopen_starts_the_file_again) {
+  writer_on_file f;
+  f.w.put_text("old");
+  f.w.reopen();
+  EXPECT_EQ(f.reached(), "");
+  f.w.put_text("new");
+  f.w.close();
+  EXPECT_EQ(f.folder.read("out.xy"), "new");
+}
+
+TEST(file_writer_test, failed_open_raises) {
+  temp_folder folder;
+  std::string name = folder.at("missing/out.xy");
+  std::string shown = name;
+  for (char& c : shown)
+    if (c == '/') c = '\\';
+  file_writer w;
+  try {
+    w.open_for_write(name.c_str());
+    FAIL() << "opened";
+  } catch (except_3* e) {
+    EXPECT_EQ(std::string(e->text.data), " Cannot open file " + shown);
+    delete e;
+  }
+  EXPECT_EQ(w.stream, nullptr);
+}
+
+TEST(file_writer_test, finish_reports_a_failed_write) {
+  writer_on_file f;
+  f.w.put_text("1 2\n");
+  std::string shown = f.name;
+  for (char& c : shown)
+    if (c == '/') c = '\\';
+  platform::inject_fault(platform::io_call::write, 1, false);
+  std::string raised = "<nothing raised>";
+  try {
+    f.w.finish();
+  } catch (except_3* e) {
+    raised = e->text.data;
+    delete e;
+  }
+  platform::inject_fault(platform::io_call::write, 0, false);
+  EXPECT_EQ(raised, " Cannot write file " + shown);
+  EXPECT_EQ(f.w.stream, nullptr);
+  EXPECT_EQ(f.folder.read("out.xy"), "");
+}
+
+TEST(file_writer_test, finish_writes_and_closes) {
+  writer_on_file f;
+  f.w.put_text(letters(20000).c_str());
+  f.w.finish();
+  EXPECT_EQ(f.w.stream, nullptr);
+  EXPECT_EQ(f.w.count, 0);
+  EXPECT_EQ(f.folder.read("out.xy"), letters(20000));
+}
+
+TEST(file_writer_test, cut_suffix) {
+  struct {
+    const char* buffer;
+    const char* suffix;
+    int32_t flags;
+    int result;
+    const char* left;
+  } cases[] = {
+      {"1,2,", ",", 0, 1, "1,2"},
+      {"1,2", ",", 0, 0, "1,2"},
+      {"1,2,\n ", ",", ignore_trailing_white, 1, "1,2"},
+      {"1,2,\n ", ",", 0, 0, "1,2,\n "},
+      {"1,2\n", ",", ignore_trailing_white, 0, "1,2\n"},
+      // All white: measured against the whole buffer.
+      {" \n ", " ", ignore_trailing_white, 1, " \n"},
+      {" \n\t", " ", ignore_trailing_white, 0, " \n\t"},
+      {"", ",", ignore_trailing_white, 0, ""},
+      {"ab", "xab", 0, 0, "ab"},
+      {"x, ", ", ", 0, 1, "x"},
+      {"x ,", ", ", 0, 0, "x ,"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.buffer) + " | " + row.suffix);
+    writer_on_file f;
+    f.w.put_range(row.buffer);
+    EXPECT_EQ(f.w.cut_suffix(row.suffix, row.flags), row.result);
+    EXPECT_EQ(buffered(f.w), row.left);
+  }
+}
+
+TEST(file_writer_test, copy_tail) {
+  struct {
+    const char* buffer;
+    int32_t n;
+    int32_t flags;
+    int32_t start;
+    const char* out;
+  } cases[] = {
+      {"abcdef", 3, 0, 3, "def"},
+      {"abc", 10, 0, -1, ""},
+      {"abc", 3, 0, 0, "abc"},
+      {"abc", 0, 0, 3, ""},
+      {"ab c \n", 3, ignore_trailing_white, 1, "b c"},
+      {"ab c \n", 3, 0, 3, "c \n"},
+      {"ab\n", 3, ignore_trailing_white, -1, ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.buffer) + " n=" + std::to_string(row.n));
+    writer_on_file f;
+    f.w.put_range(row.buffer);
+    sstring out("stale");
+    EXPECT_EQ(f.w.copy_tail(row.n, out, row.flags), row.start);
+    EXPECT_STREQ(out.data, row.out);
+    EXPECT_EQ(buffered(f.w), row.buffer);
+  }
+}
+
+TEST(file_writer_test, last_and_previous_characters) {
+  writer_on_file f;
+  EXPECT_EQ(f.w.last_written(), 0);
+  EXPECT_EQ(f.w.prev_written(), 0);
+  f.w.put_char('a');
+  EXPECT_EQ(f.w.last_written(), 'a');
+  EXPECT_EQ(f.w.prev_written(), 0);
+  f.w.put_char('b');
+  EXPECT_EQ(f.w.last_written(), 'b');
+  EXPECT_EQ(f.w.prev_written(), 'a');
+  f.w.unput_char();
+  EXPECT_EQ(f.w.last_written(), 'a');
+  f.w.put_text("xyz");
+  f.w.set_length(2);
+  EXPECT_EQ(buffered(f.w), "ax");
+  f.w.close();
+  EXPECT_EQ(f.folder.read("out.xy"), "ax");
+}
+
+TEST(file_writer_test, nul_ends_the_written_text) {
+  writer_on_file f;
+  f.w.put_text("ab");
+  f.w.put_char(0);
+  f.w.put_text("cd");
+  f.w.close();
+  EXPECT_EQ(f.folder.read("out.xy"), "ab");
+}
+
+// Each platform call of writing a file fails in turn: the round reports the exact error and
+// leaves no stream open.
+TEST(file_writer_test, fault_sweep) {
+  struct {
+    const char* label;
+    platform::io_call call;
+    const char* raised;
+  } cases[] = {
+      {"open", platform::io_call::open, " Cannot open file "},
+      {"write", platform::io_call::write, " Cannot write file "},
+      {"flush", platform::io_call::flush, " Cannot write file "},
+      {"close", platform::io_call::close, " Cannot write file "},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    temp_folder folder;
+    std::string shown = folder.at("out.xy");
+    for (char& c : shown)
+      if (c == '/') c = '\\';
+    file_writer w;
+    std::string raised = "<nothing raised>";
+    platform::inject_fault(row.call, 1, false);
+    try {
+      w.open_for_write(folder.at("out.xy").c_str());
+      w.put_text("1 2\n");
+      w.finish();
+    } catch (except_3* e) {
+      raised = e->text.data;
+      delete e;
+    }
+    platform::inject_fault(row.call, 0, false);
+    EXPECT_EQ(raised, row.raised + shown);
+    EXPECT_EQ(w.stream, nullptr);
+  }
+}
+
+TEST(file_writer_test, put_range_of_its_own_buffer) {
+  writer_on_file f;
+  std::string text = letters(16380);
+  f.w.put_range(text.c_str());
+  // Growing replaces the storage that the range points into.
+  f.w.put_range(str_range(f.w.data, f.w.data + 10));
+  EXPECT_EQ(buffered(f.w), text + text.substr(0, 10));
+  f.w.close();
+  EXPECT_EQ(f.folder.read("out.xy"), text + text.substr(0, 10));
+}
