@@ -5,21 +5,7 @@
 #include <string>
 
 #include "output/text_out.h"
-
-namespace {
-
-// Keeps every put_text, so that what a default operation hands on can be seen.
-class recording_out : public text_out {
- public:
-  std::string text;
-  int calls = 0;
-  void put_text(const char* t) override {
-    text += t;
-    ++calls;
-  }
-};
-
-}  // namespace
+#include "support/recording_out.h"
 
 TEST(number_output_test, formats) {
   struct {

@@ -1,4 +1,5 @@
 #include "output/text_out.h"
+#include "support/recording_out.h"
 
 #include <gtest/gtest.h>
 
@@ -7,20 +8,6 @@
 
 #include "output/file_out.h"
 #include "support/temp_folder.h"
-
-namespace {
-
-class recording_out : public text_out {
- public:
-  std::string text;
-  int calls = 0;
-  void put_text(const char* t) override {
-    text += t;
-    ++calls;
-  }
-};
-
-}  // namespace
 
 TEST(text_out_test, a_stream_that_overrides_nothing_discards_everything) {
   text_out quiet;
