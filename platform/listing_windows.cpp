@@ -1,0 +1,15 @@
+// The command interpreter writes the listing: `dir` in its default long format, redirected by
+// the command line itself.
+
+#include <cstdlib>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+void write_directory_listing(const char* command_line, const char*, const char*) {
+  // Whatever the interpreter leaves in the listing file is read; its result says nothing more.
+  (void)std::system(command_line);
+}
+
+}  // namespace platform

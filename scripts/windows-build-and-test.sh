@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows x86-64 ravelmap.exe, statically linked, with Debian's MinGW-w64
+# compiler, checks that it imports system DLLs only, and runs the test suite under Wine.
+# Installs what is missing first (as root, through apt-get). Needs no display.
+#
+#   scripts/windows-build-and-test.sh [BUILD_FOLDER]      (default: build-mingw)
+#
+# RAVELMAP_WINDOWS_EXCLUDE (a ctest -E regex) replaces the default list of tests left out.
+
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build-mingw}
+jobs=${RAVELMAP_JOBS:-$(nproc)}
+triple=x86_64-w64-mingw32
+
+# Tests of tests/unit and tests/command that cannot hold here, and why:
+left_out=(
+  # The console and text-mode files write each line feed as CR LF; these compare bare LF.
+  'thread_count_test\.maxnumthreads_txt'
+  'string_out_test\.cwd_probe_reads_an_ordinary_directory'
+  'check_test\.(failure_kinds|records_are_numbered|trace_file_of_an_earlier_run_is_emptied|without_a_trace_file)'
+  # POSIX only: a working directory deeper than Windows can start a process in, or removed
+  # while in use.
+  'string_out_test\.getcwd_error_when_the_directory_(is_too_long|was_removed)'
+  # The MinGW run time prints a negative NaN as "nan"; the formatter writes "-nan".
+  'number_text_test\.format_(special_values|random_bit_patterns)'
+  # The real listing under Wine, whose `dir` header lines lack the leading space of Windows'.
+  'listing_parser_test\.list_files_in_a_folder'
+  # Whole runs of the command: Wine's `dir` header is read as entries, and the console's CR LF.
+  '(run_test|listing_test|conversion_test|command_line_test)\..*'
+)
+default_exclude="^($(IFS='|'; echo "${left_out[*]}"))\$"
+exclude=${RAVELMAP_WINDOWS_EXCLUDE-$default_exclude}
+
+log() { printf 'windows: %s\n' "$*"; }
+
+# --- what the build needs -------------------------------------------------------------------
+wine_loader=
+find_wine() {
+  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then
+      wine_loader=$candidate
+      return 0
+    fi
+  done
+  return 1
+}
+missing=()
+command -v "$triple-g++-posix" >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+find_wine || missing+=(wine64)
+[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+command -v cmake >/dev/null || missing+=(cmake)
+command -v ninja >/dev/null || missing+=(ninja-build)
+if [ ${#missing[@]} -gt 0 ]; then
+  log "installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  find_wine || { log "no Wine loader after installing wine64"; exit 1; }
+fi
+wineserver_bin=$(dirname "$wine_loader")/wineserver
+[ -x "$wineserver_bin" ] || wineserver_bin=$(command -v wineserver)
+
+# --- Wine: one prefix for the build folder, one server for the whole run ----------------------
+# The tests' discovery runs at build time, so Wine is ready before the build.
+export WINEPREFIX="$build/wine"
+mkdir -p "$WINEPREFIX"
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs, and no display.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+stop_wine() { "$wineserver_bin" -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+# A server of this prefix left running by an earlier run serves as well.
+"$wineserver_bin" -p >/dev/null 2>&1 || true
+# Creates the prefix on the first run; its service processes start here, with their output on
+# /dev/null, and not later under ctest, which would wait for them to close its pipes.
+"$wine_loader" wineboot -i >/dev/null 2>&1 </dev/null
+
+# --- build ----------------------------------------------------------------------------------
+log "configuring $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_loader" -DRAVELMAP_WERROR=ON >/dev/null
+log "building"
+cmake --build "$build" -j"$jobs"
+
+# --- nothing but system DLLs ----------------------------------------------------------------
+system_dlls='^(kernel32|msvcrt|user32|advapi32|ws2_32|shell32|ole32|bcrypt|ntdll)\.dll$'
+check_imports() {
+  local exe=$1 dll bad=0
+  while read -r dll; do
+    if ! printf '%s\n' "$dll" | tr 'A-Z' 'a-z' | grep -Eq "$system_dlls"; then
+      log "$exe imports $dll"
+      bad=1
+    fi
+  done < <("$triple-objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  return $bad
+}
+check_imports "$build/ravelmap.exe"
+log "ravelmap.exe imports: $("$triple-objdump" -p "$build/ravelmap.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
+
+# --- tests under Wine -----------------------------------------------------------------------
+log "running the tests under Wine, leaving out: ${exclude:-nothing}"
+ctest_args=(--test-dir "$build" -j"$jobs" --output-on-failure --no-tests=error --timeout 300)
+[ -n "$exclude" ] && ctest_args+=(-E "$exclude")
+ctest "${ctest_args[@]}"

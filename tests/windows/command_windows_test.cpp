@@ -1,0 +1,116 @@
+// The built ravelmap.exe as a Windows user meets it, and the listing command handed to the real
+// command interpreter. A whole run is not tested here: it needs Windows' own `dir`, whose header
+// lines begin with a space.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/list_files.h"
+#include "core/sstring.h"
+#include "output/string_out.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The console is a text stream on Windows: every line feed reaches it as CR LF.
+std::string console(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+// True when some line of the listing ends in a space and then the name.
+bool lists(const std::string& listing, const std::string& name) {
+  for (const std::string& line : lines(listing))
+    if (line.size() > name.size() &&
+        line.compare(line.size() - name.size(), name.size(), name) == 0 &&
+        line[line.size() - name.size() - 1] == ' ')
+      return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(windows_command_test, usage_and_exit_codes) {
+  temp_folder folder;
+  const std::string usage = console(usage_text);
+  struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{}, usage},
+      {{"1.5406"}, usage},
+      {{"1.5406", "*.xy", "-Correct"}, usage + console("\n\nUnknown switch -Correct\n")},
+      {{"1.5406", "*.xy", "-correct", "-x"}, usage + console("\n\nUnknown switch -x\n")},
+      // Arguments reach the command as the C run time splits its command line.
+      {{"1.5406", "C:\\data\\*.xy", "a \"b\" c\\"},
+       usage + console("\n\nUnknown switch a \"b\" c\\\n")},
+      {{"1.5406", "*.xy", "\\\\server\\share\\"},
+       usage + console("\n\nUnknown switch \\\\server\\share\\\n")},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.args.empty() ? "(none)" : row.args.back());
+    platform::process_result r = run_ravelmap(row.args, folder.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(folder.names().empty());
+  }
+}
+
+TEST(windows_command_test, interpreter_writes_the_listing_of_the_pattern) {
+  temp_folder folder;
+  for (const char* name : {"a.dat", "b two.dat", "c.txt", "sub/d.dat"}) folder.write(name, "1 2\n");
+  struct {
+    const char* pattern;
+    std::vector<std::string> listed;
+    std::vector<std::string> left_out;
+  } cases[] = {
+      {"*.dat", {"a.dat", "b two.dat"}, {"c.txt", "d.dat"}},
+      {"sub\\*.dat", {"d.dat"}, {"a.dat", "b two.dat"}},
+      {"b two.*", {"b two.dat"}, {"a.dat", "c.txt"}},
+      // Characters that mean something to the interpreter stay inside the quoted pattern.
+      {"*.dat\" & echo ran>ran.txt & \"", {}, {"a.dat"}},
+  };
+  std::string old = fs::current_path().string();
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.pattern);
+    ASSERT_EQ(platform::change_directory(folder.path().c_str()), 0);
+    sstring bare;
+    remove_double_quotes(sstring(row.pattern), bare);
+    string_out command;
+    listing_command(bare, command);
+    platform::write_directory_listing(command.text.data, bare.data, "ravelmap.tmp");
+    platform::change_directory(old.c_str());
+
+    ASSERT_TRUE(folder.exists("ravelmap.tmp"));
+    std::string listing = folder.read("ravelmap.tmp");
+    for (const std::string& name : row.listed) EXPECT_TRUE(lists(listing, name)) << name << listing;
+    for (const std::string& name : row.left_out)
+      EXPECT_FALSE(lists(listing, name)) << name << listing;
+    EXPECT_FALSE(folder.exists("ran.txt"));
+    fs::remove(folder.at("ravelmap.tmp"));
+  }
+}
