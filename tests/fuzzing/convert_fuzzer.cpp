@@ -1,0 +1,111 @@
+// One whole conversion of a fuzzed data file in a private temporary folder. The first byte picks
+// the run's switches, its wavelength and whether the input already carries the output's name
+// (the in-place road); the rest is the file. Raised errors are expected; anything else, and any
+// output that is missing, stray or short of lines, is a finding.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "app/convert_file.h"
+#include "core/sstring.h"
+#include "input/file_reader.h"
+#include "output/except_3.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct fuzz_folder {
+  fs::path path;
+  fuzz_folder() {
+    std::random_device random;
+    path = fs::temp_directory_path() / ("ravelmap-fuzz-" + std::to_string(random()));
+    fs::create_directories(path);
+  }
+  ~fuzz_folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  void clear() const {
+    for (const fs::directory_entry& entry : fs::directory_iterator(path)) fs::remove_all(entry);
+  }
+};
+
+void require(bool fact) {
+  if (!fact) __builtin_trap();
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The white-space separated tokens of a data file once loading has cleaned it (NUL and carriage
+// return become spaces) and blanked out its comments.
+int64_t tokens_after_loading(std::string text) {
+  for (char& c : text)
+    if (c == 0 || c == '\r') c = ' ';
+  remove_comments(&text[0]);
+  int64_t count = 0;
+  bool in_token = false;
+  for (char c : text) {
+    bool white = c == ' ' || c == '\t' || c == '\n';
+    if (!white && !in_token) ++count;
+    in_token = !white;
+  }
+  return count;
+}
+
+const double wavelengths[] = {1.5406, 0.7093, 0.0, -1.0, 12.0, 1e-300, 1e300};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const fuzz_folder folder;
+  static columns work;  // as in a run: kept from file to file
+  if (size == 0) return 0;
+  const uint8_t switches = data[0];
+  const char* name = (switches & 4) != 0 ? "input.xy" : "input.dat";
+  {
+    std::ofstream file(folder.path / name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  }
+  const double wavelength =
+      wavelengths[(switches >> 3) % (sizeof wavelengths / sizeof *wavelengths)];
+  run_values run(wavelength, (switches & 1) != 0, (switches & 2) != 0);
+  sstring dir((folder.path.string() + "/").c_str());
+  bool raised = false;
+  try {
+    convert_file(dir, name, run, work);
+  } catch (except_3* e) {
+    delete e;
+    raised = true;
+  }
+  // A raised error loses nothing and leaves nothing behind; a finished run leaves exactly its
+  // output, with one line for each pair of numbers that the cleaned input holds.
+  const std::string input_bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string output_name =
+      (switches & 2) != 0 ? std::string("input.xy") : std::string(name) + ".xy";
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path)) {
+    (void)entry;
+    ++files;
+  }
+  if (raised) {
+    require(files == 1 && read_file(folder.path / name) == input_bytes);
+  } else {
+    require(files == (output_name == name ? 1 : 2));
+    const std::string written = read_file(folder.path / output_name);
+    const int64_t lines = std::count(written.begin(), written.end(), '\n');
+    require(lines == (tokens_after_loading(input_bytes) + 1) / 2);
+    require(written.empty() || written.back() == '\n');
+  }
+  folder.clear();
+  return 0;
+}
