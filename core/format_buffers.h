@@ -21,3 +21,5 @@ const char* format_double(const char* format, double value);
 const char* format_g8(double value);
 const char* format_g9(double value);
 const char* format_g8_line(double value);
+// One whole output line, "%-.8g %-.8g\n" (the two texts above joined), and its length.
+const char* format_g8_pair_line(double x, double y, int32_t& length);

@@ -1,19 +1,77 @@
 #include "input/number_text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 
+namespace {
+
+constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a decimal digit, or a number above 9 for any other byte.
+unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
+
+// The tokens of data files: [-]digits[.digits][e[+-]digits] with at most 15 digits and a small
+// exponent. Their digits make an exact integer m and 10^|q| is exact, so m × 10^q (or
+// m / 10^-q) is one correctly rounded operation: atof's value. False for anything else.
+bool read_short_decimal(const char* p, double& value) {
+  bool negative = *p == '-';
+  if (negative) ++p;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
+  // Up to 15 digits, leading zeros included, make an exact integer; longer runs go the slow
+  // road, which is right for them all.
+  const char* digits = p;
+  uint64_t m = 0;
+  for (unsigned d; (d = digit_value(*p)) <= 9; ++p) m = m * 10 + d;
+  int count = static_cast<int>(p - digits);
+  int scale = 0;
+  if (*p == '.') {
+    const char* fraction = ++p;
+    for (unsigned d; (d = digit_value(*p)) <= 9; ++p) m = m * 10 + d;
+    scale = -static_cast<int>(p - fraction);
+    count -= scale;
+  }
+  if (count == 0 || count > 15) return false;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    bool exponent_negative = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    if (is_digit(*q)) {
+      int x = 0;
+      for (; is_digit(*q); ++q)
+        if (x < 10000) x = x * 10 + (*q - '0');
+      scale += exponent_negative ? -x : x;
+    }
+  }
+  if (m == 0) {
+    value = negative ? -0.0 : 0.0;
+    return true;
+  }
+  if (scale < -22 || scale > 22) return false;
+  double d = static_cast<double>(m);
+  d = scale < 0 ? d / exact_powers[-scale] : d * exact_powers[scale];
+  value = negative ? -d : d;
+  return true;
+}
+
+}  // namespace
+
 double atof_exact(const char* text) {
-  // from_chars reads ordinary decimal tokens as atof does; anything it might read otherwise
+  double value = 0;
+  if (read_short_decimal(text, value)) return value;
+  // from_chars reads the other decimal tokens as atof does; anything it might read otherwise
   // (a sign other than '-', hexadecimal, inf and nan spellings, leading white space, overflow
   // and underflow) goes to atof itself.
   const char* p = text;
   if (*p == '-') ++p;
   bool plain_start = (*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9');
   if (!plain_start) return std::atof(text);
-  double value = 0;
   std::from_chars_result r = std::from_chars(text, text + std::strlen(text), value);
   if (r.ec != std::errc()) return std::atof(text);
   if (*r.ptr == 'x' || *r.ptr == 'X') return std::atof(text);

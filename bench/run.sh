@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The benchmark in one command: bash bench/run.sh [--runs N] [--only abc]
+# Installs the peers it needs with apt-get when they are missing, builds ravelmap (Release)
+# and the allocation counter under bench/work/, generates the inputs there once, and runs
+# bench/bench.py. Everything it makes stays under bench/work/, which git ignores.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(dirname "$here")"
+work="$here/work"
+mkdir -p "$work"
+
+missing=()
+[ -x /usr/bin/time ] || missing+=(time)
+command -v mawk >/dev/null || missing+=(mawk)
+{ [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import numpy' 2>/dev/null; } || missing+=(python3-numpy)
+command -v cmake >/dev/null || missing+=(cmake)
+command -v ninja >/dev/null || missing+=(ninja-build)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing with apt-get: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "not root: install them first (apt-get install ${missing[*]})" >&2
+    exit 2
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+echo "building ravelmap (Release) in $work/build"
+cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVELMAP_TESTS=OFF >/dev/null
+cmake --build "$work/build" --target ravelmap >/dev/null
+c++ -O2 -shared -fPIC "$here/count_allocations.cpp" -o "$work/libcount_allocations.so"
+
+exec /usr/bin/python3 "$here/bench.py" --ravelmap "$work/build/ravelmap" \
+  --count-allocations "$work/libcount_allocations.so" --work "$work" "$@"
