@@ -55,9 +55,10 @@ double to_two_theta(const run_values& run, columns& c) {
 }
 
 void write_lines(file_writer& writer, const columns& c, double scale) {
+  int32_t length = 0;
   for (int32_t i = 0; i < c.x.count; ++i) {
-    writer.put_text(format_g8(c.x[i]));
-    writer.put_text(format_g8_line(scale * c.y[i]));
+    const char* line = format_g8_pair_line(c.x[i], scale * c.y[i], length);
+    writer.put_text(line);
   }
 }
 

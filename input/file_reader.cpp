@@ -1,6 +1,7 @@
 #include "input/file_reader.h"
 
 #include <climits>
+#include <cstring>
 
 #include "output/except_3.h"
 #include "platform/file_system.h"
@@ -76,11 +77,16 @@ void file_reader::clean_text(int32_t n) {
   stream = nullptr;
   char* p = content.text.data;
   if (mode_bits & keep_cr) {
-    for (int32_t i = 0; i < n; ++i)
-      if (p[i] == 0) p[i] = ' ';
+    for (int32_t i = 0; i < n; ++i) {
+      char c = p[i];
+      p[i] = c == 0 ? ' ' : c;
+    }
   } else {
-    for (int32_t i = 0; i < n; ++i)
-      if (p[i] == 0 || p[i] == '\r') p[i] = ' ';
+    // Stored unconditionally, so that the compiler can do many bytes at a time.
+    for (int32_t i = 0; i < n; ++i) {
+      char c = p[i];
+      p[i] = c == 0 || c == '\r' ? ' ' : c;
+    }
   }
   if (mode_bits & strip_comments) remove_comments(p);
   set_text(p);
@@ -89,6 +95,9 @@ void file_reader::clean_text(int32_t n) {
 void remove_comments(char* text) {
   char* p = text;
   while (*p != 0) {
+    // Nothing but an apostrophe or a slash can start a comment: pass the rest in one stride.
+    p += std::strcspn(p, "'/");
+    if (*p == 0) break;
     if (*p == '\'') {
       while (*p != 0 && *p != '\n') *p++ = ' ';
     } else if (p[0] == '/' && p[1] == '*') {

@@ -24,11 +24,19 @@ string_out& read_token(sstring_in& reader) {
   const char* start = reader.text + reader.pos;
   const char_set& end = token_end_set();
   const char* p = start;
-  while (!end.has(static_cast<unsigned char>(*p))) ++p;
+  // Every member of token_end_set is at most a space; most token characters are above it.
+  for (;; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c > ' ') continue;
+    if (end.has(c)) break;
+  }
   int32_t n = static_cast<int32_t>(p - start);
   reader.pos += n;
   string_out& buffer = (*tokens)[omp_get_thread_num()];
-  buffer.text.set_count_keep(n + 1);
+  if (n + 1 <= buffer.text.capacity)
+    buffer.text.count = n + 1;
+  else
+    buffer.text.set_count_keep(n + 1);
   buffer.text.data[n] = 0;
   std::memcpy(buffer.text.data, start, static_cast<size_t>(n));
   return buffer;

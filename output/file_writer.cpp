@@ -84,7 +84,13 @@ void file_writer::put_char(char c) {
 }
 
 void file_writer::put_text(const char* text) {
-  put_range(text);
+  size_t n = std::strlen(text);
+  if (n <= static_cast<size_t>(capacity - count)) {
+    std::memmove(data + count, text, n);
+    count += static_cast<int32_t>(n);
+  } else {
+    put_range(str_range(text, text + n));
+  }
   threshold_check();
 }
 

@@ -23,8 +23,6 @@ left_out=(
   # POSIX only: a working directory deeper than Windows can start a process in, or removed
   # while in use.
   'string_out_test\.getcwd_error_when_the_directory_(is_too_long|was_removed)'
-  # The MinGW run time prints a negative NaN as "nan"; the formatter writes "-nan".
-  'number_text_test\.format_(special_values|random_bit_patterns)'
   # The real listing under Wine, whose `dir` header lines lack the leading space of Windows'.
   'listing_parser_test\.list_files_in_a_folder'
   # Whole runs of the command: Wine's `dir` header is read as entries, and the console's CR LF.
