@@ -7,6 +7,7 @@
 
 #include "output/except_3.h"
 #include "platform/process.h"
+#include "support/raised_text.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -27,18 +28,6 @@ class in_temp_folder {
  private:
   std::string old_;
 };
-
-template <typename F>
-std::string raised_text(F f) {
-  try {
-    f();
-  } catch (except_3* e) {
-    std::string text = e->text.data;
-    delete e;
-    return text;
-  }
-  return "<nothing raised>";
-}
 
 }  // namespace
 

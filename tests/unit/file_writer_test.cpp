@@ -7,6 +7,7 @@
 
 #include "output/except_3.h"
 #include "platform/file_system.h"
+#include "support/raised_text.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -125,13 +126,7 @@ TEST(file_writer_test, failed_open_raises) {
   for (char& c : shown)
     if (c == '/') c = '\\';
   file_writer w;
-  try {
-    w.open_for_write(name.c_str());
-    FAIL() << "opened";
-  } catch (except_3* e) {
-    EXPECT_EQ(std::string(e->text.data), " Cannot open file " + shown);
-    delete e;
-  }
+  EXPECT_EQ(raised_text([&] { w.open_for_write(name.c_str()); }), " Cannot open file " + shown);
   EXPECT_EQ(w.stream, nullptr);
 }
 
@@ -142,13 +137,7 @@ TEST(file_writer_test, finish_reports_a_failed_write) {
   for (char& c : shown)
     if (c == '/') c = '\\';
   platform::inject_fault(platform::io_call::write, 1, false);
-  std::string raised = "<nothing raised>";
-  try {
-    f.w.finish();
-  } catch (except_3* e) {
-    raised = e->text.data;
-    delete e;
-  }
+  std::string raised = raised_text([&] { f.w.finish(); });
   platform::inject_fault(platform::io_call::write, 0, false);
   EXPECT_EQ(raised, " Cannot write file " + shown);
   EXPECT_EQ(f.w.stream, nullptr);
@@ -269,16 +258,12 @@ TEST(file_writer_test, fault_sweep) {
     for (char& c : shown)
       if (c == '/') c = '\\';
     file_writer w;
-    std::string raised = "<nothing raised>";
     platform::inject_fault(row.call, 1, false);
-    try {
+    std::string raised = raised_text([&] {
       w.open_for_write(folder.at("out.xy").c_str());
       w.put_text("1 2\n");
       w.finish();
-    } catch (except_3* e) {
-      raised = e->text.data;
-      delete e;
-    }
+    });
     platform::inject_fault(row.call, 0, false);
     EXPECT_EQ(raised, row.raised + shown);
     EXPECT_EQ(w.stream, nullptr);

@@ -10,6 +10,7 @@
 #include "input/tokens.h"
 #include "output/except_3.h"
 #include "platform/file_system.h"
+#include "support/raised_text.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -180,13 +181,8 @@ TEST(reader_test, failed_construction_raises_the_open_error) {
     SCOPED_TRACE(relative);
     std::string name = folder.at(relative);
     testing::internal::CaptureStdout();
-    try {
-      file_reader reader(name.c_str(), open_on_create | load_on_open);
-      ADD_FAILURE() << "opened";
-    } catch (except_3* e) {
-      EXPECT_EQ(std::string(e->text.data), " Cannot open file " + backslashed(name));
-      delete e;
-    }
+    EXPECT_EQ(raised_text([&] { file_reader reader(name.c_str(), open_on_create | load_on_open); }),
+              " Cannot open file " + backslashed(name));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
 }
@@ -226,13 +222,8 @@ TEST(reader_test, file_exists_needs_read_and_update) {
   EXPECT_EQ(file_exists(folder.at("ro.dat").c_str()), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   std::string name = folder.at("ro.dat");
-  try {
-    file_reader reader(name.c_str(), open_on_create | load_on_open);
-    ADD_FAILURE() << "opened";
-  } catch (except_3* e) {
-    EXPECT_EQ(std::string(e->text.data), " Cannot open file " + backslashed(name));
-    delete e;
-  }
+  EXPECT_EQ(raised_text([&] { file_reader reader(name.c_str(), open_on_create | load_on_open); }),
+            " Cannot open file " + backslashed(name));
 }
 
 TEST(reader_test, remove_comments_in_place) {
@@ -255,14 +246,9 @@ TEST(reader_test, fault_sweep) {
   std::string name = folder.at("in.dat");
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
-    std::string raised = "<nothing raised>";
     platform::inject_fault(row.call, 1, false);
-    try {
-      file_reader reader(name.c_str(), open_on_create | load_on_open | strip_comments);
-    } catch (except_3* e) {
-      raised = e->text.data;
-      delete e;
-    }
+    std::string raised = raised_text(
+        [&] { file_reader reader(name.c_str(), open_on_create | load_on_open | strip_comments); });
     platform::inject_fault(row.call, 0, false);
     EXPECT_EQ(raised, row.raised + backslashed(name));
     // The fault is spent: the file reads again.
