@@ -123,9 +123,7 @@ TEST(file_handle_test, failed_open_by_flags) {
 TEST(file_handle_test, failed_open_of_an_absolute_name_shows_backslashes) {
   temp_folder folder;
   std::string name = folder.at("x/a.xy");
-  std::string shown = name;
-  for (char& c : shown)
-    if (c == '/') c = '\\';
+  std::string shown = backslashed(name);
   file_handle h;
   h.set_mode("r+b");
   EXPECT_EQ(raised_text([&] { h.open_named(name.c_str(), raise_on_failure); }),

@@ -122,9 +122,7 @@ TEST(file_writer_test, reopen_starts_the_file_again) {
 TEST(file_writer_test, failed_open_raises) {
   temp_folder folder;
   std::string name = folder.at("missing/out.xy");
-  std::string shown = name;
-  for (char& c : shown)
-    if (c == '/') c = '\\';
+  std::string shown = backslashed(name);
   file_writer w;
   EXPECT_EQ(raised_text([&] { w.open_for_write(name.c_str()); }), " Cannot open file " + shown);
   EXPECT_EQ(w.stream, nullptr);
@@ -133,9 +131,7 @@ TEST(file_writer_test, failed_open_raises) {
 TEST(file_writer_test, finish_reports_a_failed_write) {
   writer_on_file f;
   f.w.put_text("1 2\n");
-  std::string shown = f.name;
-  for (char& c : shown)
-    if (c == '/') c = '\\';
+  std::string shown = backslashed(f.name);
   platform::inject_fault(platform::io_call::write, 1, false);
   std::string raised = raised_text([&] { f.w.finish(); });
   platform::inject_fault(platform::io_call::write, 0, false);
@@ -254,9 +250,7 @@ TEST(file_writer_test, fault_sweep) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
     temp_folder folder;
-    std::string shown = folder.at("out.xy");
-    for (char& c : shown)
-      if (c == '/') c = '\\';
+    std::string shown = backslashed(folder.at("out.xy"));
     file_writer w;
     platform::inject_fault(row.call, 1, false);
     std::string raised = raised_text([&] {

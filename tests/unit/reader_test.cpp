@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string backslashed(std::string name) {
-  for (char& c : name)
-    if (c == '/') c = '\\';
-  return name;
-}
-
 // What the reader serves from its position to the end.
 std::string rest(sstring_in& reader) { return reader.text + reader.pos; }
 
