@@ -11,7 +11,17 @@ struct char_set {
   bool has(unsigned char c) const { return (bits[c >> 3] & (0x80u >> (c & 7))) != 0; }
 };
 
-// Space, carriage return, tab and line feed: the only white space of the system.
-const char_set& white_set();
+// The characters of " \r\t\n", and with `and_nul` the NUL too.
+char_set make_white_set(bool and_nul);
+
+// Space, carriage return, tab and line feed: the only white space of the system. Inline, so
+// that the per-character loops pay only the one-time guard's check, not a call.
+inline const char_set& white_set() {
+  static const char_set set = make_white_set(false);
+  return set;
+}
 // white_set and NUL: what ends a token or a field.
-const char_set& token_end_set();
+inline const char_set& token_end_set() {
+  static const char_set set = make_white_set(true);
+  return set;
+}
