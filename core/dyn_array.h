@@ -100,8 +100,10 @@ class dyn_array {
 
  private:
   static T* allocate(int32_t n) {
-    if constexpr (plain) return new T[static_cast<size_t>(n)];  // raw: left uninitialised
-    else return new T[static_cast<size_t>(n)]();
+    if constexpr (plain)
+      return new T[static_cast<size_t>(n)];  // raw: left uninitialised
+    else
+      return new T[static_cast<size_t>(n)]();
   }
   void grow_for_one() {
     if (count == capacity) set_capacity(count == 0 ? 8 : 2 * count, true);

@@ -224,8 +224,8 @@ char* write_general(char* p, bool negative, uint64_t n, int e) {
 
 // The text of "%.Ng" at p: the exact decimal road above for ordinary magnitudes, the C
 // library itself for infinities and NaN, and to_chars with the general form and a precision
-// (which writes exactly what printf writes) for the rest. The buffer is far longer than any such text (a few dozen
-// bytes at most), so nothing is cut.
+// (which writes exactly what printf writes) for the rest. The buffer is far longer than any such
+// text (a few dozen bytes at most), so nothing is cut.
 template <int precision>
 char* put_general(char* p, char* end, double value) {
   uint64_t bits;

@@ -51,7 +51,7 @@ class sstring : public char_buffer {
     data = empty_text;
     count = 1;
   }
-  sstring(str_range r) : sstring() { assign(r); }  // NOLINT: texts convert implicitly
+  sstring(str_range r) : sstring() { assign(r); }          // NOLINT: texts convert implicitly
   sstring(const char* text) : sstring(str_range(text)) {}  // NOLINT
   sstring(const sstring& other) : sstring() { *this = other; }
   sstring& operator=(const sstring& source) {

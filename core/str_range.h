@@ -12,7 +12,8 @@ struct str_range {
   str_range() = default;
   str_range(const char* b, const char* e) : begin(b), end(e) {}
   // A range over a NUL-terminated text, up to its NUL.
-  str_range(const char* text) : begin(text), end(text + std::strlen(text)) {}  // NOLINT: implicit by design
+  str_range(const char* text)
+      : begin(text), end(text + std::strlen(text)) {}  // NOLINT: implicit by design
 
   // The validated length (see chk_len_3).
   int32_t length() const;

@@ -1,5 +1,3 @@
-#include "platform/file_system.h"
-
 #include <direct.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -8,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/faults.h"
+#include "platform/file_system.h"
 
 namespace platform {
 

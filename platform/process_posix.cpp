@@ -1,5 +1,3 @@
-#include "platform/process.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -69,8 +69,8 @@ int change_directory(const char* folder) { return chdir(folder); }
 
 std::string make_temp_folder() {
   const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") +
-                        "/ravelmap-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/ravelmap-test-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
   return mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();

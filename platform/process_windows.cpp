@@ -1,5 +1,3 @@
-#include "platform/process.h"
-
 #include <direct.h>
 #include <windows.h>
 
@@ -8,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "platform/process.h"
 
 namespace platform {
 

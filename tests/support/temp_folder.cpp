@@ -18,8 +18,8 @@ temp_folder::temp_folder() : path_(platform::make_temp_folder()) {}
 temp_folder::~temp_folder() {
   std::error_code ec;
   // Tests may leave folders without permissions; give them back before removing.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec))
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);

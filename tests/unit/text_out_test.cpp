@@ -1,5 +1,4 @@
 #include "output/text_out.h"
-#include "support/recording_out.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <string>
 
 #include "output/file_out.h"
+#include "support/recording_out.h"
 #include "support/temp_folder.h"
 
 TEST(text_out_test, a_stream_that_overrides_nothing_discards_everything) {
