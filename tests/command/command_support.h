@@ -82,6 +82,12 @@ inline bool unprivileged_prefix(std::vector<std::string>& prefix, std::string& w
   std::vector<std::string> argv = setpriv;
   argv.push_back("/bin/true");
   if (platform::run_process(argv, probe.path()).exit_code == 0) {
+    // The built command must be reachable for that user too (a checkout under /root is not).
+    argv.back() = RAVELMAP_EXE;
+    if (platform::run_process(argv, "/").exit_code != 1) {
+      why = "the built command cannot be run by user 65534 from where it was built";
+      return false;
+    }
     prefix = setpriv;
     return true;
   }
