@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/except_3.h"
 #include "core/format_buffers.h"
+#include "core/paths.h"
 #include "input/file_reader.h"
 #include "input/number_text.h"
-#include "input/paths.h"
 #include "input/tokens.h"
-#include "output/except_3.h"
 #include "output/file_writer.h"
 #include "output/text_out.h"
 #include "platform/file_system.h"

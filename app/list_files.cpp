@@ -1,8 +1,8 @@
 #include "app/list_files.h"
 
-#include "input/char_set.h"
+#include "core/char_set.h"
+#include "core/paths.h"
 #include "input/file_reader.h"
-#include "input/paths.h"
 #include "input/tokens.h"
 #include "platform/file_system.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/dyn_array.h"
 #include "core/sstring.h"
+#include "core/string_out.h"
 #include "input/text_in.h"
-#include "output/string_out.h"
 
 // The pattern without its double quotes: no Windows path holds one, and in the listing command
 // one could only end the pattern's quoting.

@@ -2,7 +2,7 @@
 // the pattern from the Q axis to 2θ.
 
 #include "app/command.h"
-#include "output/except_3.h"
+#include "core/except_3.h"
 #include "output/text_out.h"
 
 int main(int argc, char** argv) {

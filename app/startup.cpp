@@ -11,6 +11,7 @@
 #include "core/format_buffers.h"
 #include "core/thread_count.h"
 #include "core/value_table.h"
+#include "input/thread_request.h"
 #include "input/tokens.h"
 #include "output/text_out.h"
 
@@ -20,7 +21,7 @@ struct startup {
   startup() {
     create_one_char_buffers();
     std::atexit(destroy_one_char_buffers);
-    create_format_buffers(thread_count());
+    create_format_buffers(decide_thread_count(requested_thread_count()));
     std::atexit(destroy_format_buffers);
     create_token_buffers(thread_count());
     std::atexit(destroy_token_buffers);

@@ -6,13 +6,14 @@ namespace {
 int32_t cached = 0;
 }
 
-int32_t thread_count() {
+int32_t decide_thread_count(int32_t requested) {
   if (cached != 0) return cached;
-  cached = requested_thread_count();
   int32_t m = omp_get_max_threads();
-  int32_t count = cached == 0 || cached > m ? m : cached;
+  int32_t count = requested == 0 || requested > m ? m : requested;
   cached = count;
   omp_set_dynamic(count);
   omp_set_num_threads(1);
   return count;
 }
+
+int32_t thread_count() { return cached != 0 ? cached : decide_thread_count(0); }

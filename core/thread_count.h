@@ -1,13 +1,12 @@
 #pragma once
-// How many OpenMP threads the process allows. The first call decides, honouring an optional
-// maxnumthreads.txt in the current directory, cut to the OpenMP maximum; it then switches on
-// dynamic team sizes and lowers the default team to one thread. Later calls return the cache.
+// How many OpenMP threads the process allows. Start-up decides once, from the count that
+// maxnumthreads.txt asks for, cut to the OpenMP maximum; deciding switches on dynamic team sizes
+// and lowers the default team to one thread. thread_count() then returns the decision.
 
 #include <cstdint>
 
-int32_t thread_count();
+// requested: the count asked for, 0 for none (the OpenMP maximum). Only the first call decides.
+int32_t decide_thread_count(int32_t requested);
 
-// The count that maxnumthreads.txt asks for: its leading digits (at most nine) after comments
-// and white space, 0 when the file is missing or starts otherwise. Supplied by the input layer,
-// which can read files.
-int32_t requested_thread_count();
+// The decided count; decides with no request when start-up has not.
+int32_t thread_count();

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "output/except_3.h"
+#include "core/except_3.h"
 #include "platform/file_system.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "core/string_out.h"
 #include "input/text_in.h"
 #include "output/file_handle.h"
-#include "output/string_out.h"
 
 enum : int32_t {
   open_on_create = 1,  // construction opens at once, raising on failure

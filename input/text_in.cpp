@@ -1,6 +1,6 @@
 #include "input/text_in.h"
 
-#include "input/char_set.h"
+#include "core/char_set.h"
 
 void sstring_in::skip_white() {
   const char_set& white = white_set();

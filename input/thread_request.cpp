@@ -1,12 +1,11 @@
-// The thread count's request, read from maxnumthreads.txt for core/thread_count.
+#include "input/thread_request.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "core/thread_count.h"
+#include "core/except_3.h"
+#include "core/string_out.h"
 #include "input/file_reader.h"
-#include "output/except_3.h"
-#include "output/string_out.h"
 #include "output/text_out.h"
 
 int32_t requested_thread_count() {

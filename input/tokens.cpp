@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/char_set.h"
 #include "core/thread_count.h"
-#include "input/char_set.h"
 
 namespace {
 dyn_array<string_out>* tokens = nullptr;

@@ -7,8 +7,8 @@
 
 #include "core/dyn_array.h"
 #include "core/sstring.h"
+#include "core/string_out.h"
 #include "input/text_in.h"
-#include "output/string_out.h"
 
 // One builder per thread for read_token, made at start-up with thread_count() elements.
 dyn_array<string_out>& token_buffers();

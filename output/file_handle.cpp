@@ -1,7 +1,7 @@
 #include "output/file_handle.h"
 
-#include "input/paths.h"
-#include "output/except_3.h"
+#include "core/except_3.h"
+#include "core/paths.h"
 #include "output/text_out.h"
 #include "platform/file_system.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "input/char_set.h"
-#include "output/except_3.h"
-#include "output/string_out.h"
+#include "core/char_set.h"
+#include "core/except_3.h"
+#include "core/string_out.h"
 #include "platform/file_system.h"
 
 file_writer::file_writer() { set_capacity(16384, false); }

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "input/char_set.h"
+#include "core/char_set.h"
+#include "core/except_3.h"
 #include "input/file_reader.h"
 #include "input/text_in.h"
 #include "input/tokens.h"
-#include "output/except_3.h"
 
 namespace {
 

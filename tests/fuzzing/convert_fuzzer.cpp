@@ -13,9 +13,9 @@
 #include <string>
 
 #include "app/convert_file.h"
+#include "core/except_3.h"
 #include "core/sstring.h"
 #include "input/file_reader.h"
-#include "output/except_3.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/list_files.h"
+#include "core/char_set.h"
 #include "core/dyn_array.h"
 #include "core/sstring.h"
-#include "input/char_set.h"
 #include "input/text_in.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/paths.h"
 #include "core/sstring.h"
-#include "input/paths.h"
 
 namespace {
 

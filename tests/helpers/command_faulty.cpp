@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/command.h"
-#include "output/except_3.h"
+#include "core/except_3.h"
 #include "output/text_out.h"
 #include "platform/file_system.h"
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/except_3.h"
+#include "core/paths.h"
 #include "core/sstring.h"
 #include "input/file_reader.h"
-#include "input/paths.h"
-#include "output/except_3.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "output/except_3.h"
+#include "core/except_3.h"
 
 // The text of the except_3 that `action` raises, deleted as a handler must; "<nothing raised>"
 // when it raises nothing.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/sstring.h"
-#include "output/string_out.h"
+#include "core/string_out.h"
 
 TEST(dyn_array_test, push_back_doubles_from_8_keeping_values) {
   struct {

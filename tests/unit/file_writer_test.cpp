@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "output/except_3.h"
+#include "core/except_3.h"
 #include "platform/file_system.h"
 #include "support/raised_text.h"
 #include "support/temp_folder.h"

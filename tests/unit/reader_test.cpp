@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <string>
 
-#include "input/char_set.h"
+#include "core/char_set.h"
+#include "core/except_3.h"
 #include "input/file_reader.h"
 #include "input/text_in.h"
 #include "input/tokens.h"
-#include "output/except_3.h"
 #include "platform/file_system.h"
 #include "support/raised_text.h"
 #include "support/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "output/string_out.h"
+#include "core/string_out.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "output/except_3.h"
+#include "core/except_3.h"
 #include "support/temp_folder.h"
 
 TEST(string_out_test, new_builder_reserves_128) {

@@ -12,7 +12,7 @@
 
 #include "app/list_files.h"
 #include "core/sstring.h"
-#include "output/string_out.h"
+#include "core/string_out.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "support/temp_folder.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "input/paths.h"
+#include "core/paths.h"
 #include "output/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/process.h"

@@ -1,4 +1,4 @@
-#include "output/string_out.h"
+#include "core/string_out.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "input/paths.h"
+#include "core/paths.h"
 
 #include <omp.h>
 
 #include "core/dyn_array.h"
-#include "output/except_3.h"
+#include "core/except_3.h"
 #include "platform/file_system.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // The handler that catches an except_3* owns it and deletes it.
 
 #include "core/sstring.h"
-#include "output/string_out.h"
+#include "core/string_out.h"
 
 class except_3 final : public string_out {};
 

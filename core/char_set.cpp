@@ -1,4 +1,4 @@
-#include "input/char_set.h"
+#include "core/char_set.h"
 
 char_set make_white_set(bool and_nul) {
   char_set s;

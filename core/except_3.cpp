@@ -1,4 +1,4 @@
-#include "output/except_3.h"
+#include "core/except_3.h"
 
 except_3*& new_except(except_3*& holder) {
   holder = new except_3();
