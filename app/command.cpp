@@ -5,6 +5,7 @@
 #include "app/convert_file.h"
 #include "app/list_files.h"
 #include "core/dyn_array.h"
+#include "core/except_3.h"
 #include "core/sstring.h"
 #include "output/text_out.h"
 
@@ -44,4 +45,19 @@ void run_conversions(const command_line& command, void (*after_listing)()) {
   run_values run(std::atof(command.wavelength), command.correct, command.remove_old_ext);
   columns work;
   for (int32_t i = 0; i < names.count; ++i) convert_file(dir, names[i], run, work);
+}
+
+int run_command(int argc, char** argv, void (*after_listing)()) {
+  // Exit status 1 after any error, so that a script can tell a failed run from a good one.
+  try {
+    run_conversions(read_command_line(argc, argv), after_listing);
+    return 0;
+  } catch (except_3* e) {
+    current_out().write_text(e->text.data).end_line();
+    delete e;
+    return 1;
+  } catch (...) {
+    current_out().write_text("Error\n");
+    return 1;
+  }
 }

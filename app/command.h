@@ -17,3 +17,7 @@ command_line read_command_line(int argc, char** argv);
 // (except_3*) stop the run at the file where they occur. `after_listing`, when given, runs once
 // the list is made (a seam for fault tests).
 void run_conversions(const command_line& command, void (*after_listing)() = nullptr);
+
+// The whole command inside its one error handler: a raised error is shown on the console and
+// gives exit status 1, as does any other error ("Error"); a run that ends normally gives 0.
+int run_command(int argc, char** argv, void (*after_listing)() = nullptr);

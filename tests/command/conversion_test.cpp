@@ -307,7 +307,7 @@ TEST(conversion_test, unclosed_comment_block) {
     folder.write("a.dat", input);
     folder.write("b.dat", "1 2\n");
     auto r = run_ravelmap({"1.5406", "*.dat"}, folder.path());
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "Processing\n Unclosed comment block\n");
     EXPECT_EQ(folder.names(), (names{"a.dat", "b.dat", "ravelmap.tmp"}));
     EXPECT_EQ(folder.read("a.dat"), input);

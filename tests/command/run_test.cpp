@@ -35,7 +35,7 @@ TEST(run_test, unopenable_third_of_five_stops_the_run) {
   for (const char* f : {"a1", "a2", "a4", "a5"}) folder.write(f, "1 2\n");
   fs::create_directory(folder.at("a3"));
   auto r = run_ravelmap({"1.5406", "a*"}, folder.path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "Processing\n" + writing("a1.xy") + writing("a2.xy") + " Cannot open file a3\n");
   EXPECT_EQ(folder.names(),
             (names{"a1", "a1.xy", "a2", "a2.xy", "a3", "a4", "a5", "ravelmap.tmp"}));
@@ -46,7 +46,7 @@ TEST(run_test, unopenable_third_of_five_stops_the_run) {
   for (const char* f : {"sub/a1", "sub/a2", "sub/a4"}) nested.write(f, "1 2\n");
   fs::create_directory(nested.at("sub/a3"));
   r = run_ravelmap({"1.5406", "sub/a*"}, nested.path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "Processing\n" + writing("sub/a1.xy") + writing("sub/a2.xy") +
                        " Cannot open file sub\\a3\n");
   EXPECT_FALSE(nested.exists("sub/a4.xy"));
@@ -94,7 +94,7 @@ TEST(run_test, files_that_cannot_be_used) {
     folder.write("b.dat", "3 4\n");
     row.setup(folder);
     auto r = run_ravelmap({"1.5406", "*.dat"}, folder.path());
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "Processing\n" + row.out);
     EXPECT_EQ(folder.names(), row.after);
@@ -116,12 +116,13 @@ TEST(run_test, random_bytes_convert_without_crash) {
     temp_folder folder;
     folder.write("r.dat", bytes);
     auto r = run_ravelmap({"1.5406", "r.dat", "-correct"}, folder.path());
-    EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     if (r.out == "Processing\n Unclosed comment block\n") {
+      EXPECT_EQ(r.exit_code, 1);
       EXPECT_FALSE(folder.exists("r.dat.xy"));
       continue;
     }
+    EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "Processing\n" + writing("r.dat.xy"));
     std::string out = folder.read("r.dat.xy");
     EXPECT_TRUE(out.empty() || out.back() == '\n');
@@ -153,7 +154,7 @@ TEST(run_test, long_current_directory) {
     fs::create_directories(deep);
     folder.write(deep.substr(fs::canonical(folder.path()).string().size() + 1) + "/a.dat", "1 2\n");
     auto r = run_ravelmap({"1.5406", "*.dat"}, deep);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, row.length < 1000 ? 0 : 1);
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(fs::exists(deep + "/a.dat.xy"), row.length < 1000);
   }
@@ -228,7 +229,7 @@ TEST(run_test, permissions) {
     std::string kept_before = row.kept.empty() ? "" : folder.read(row.kept);
     fs::permissions(folder.path(), row.folder_perms);
     auto r = run_ravelmap_as(prefix, row.args, folder.path());
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(folder.names(), row.after);
@@ -269,17 +270,18 @@ TEST(run_test, failing_calls_in_turn) {
           std::vector<std::string> args{call, std::to_string(nth), mode, "1.5406", row.input_name};
           args.insert(args.end(), row.switches.begin(), row.switches.end());
           auto r = run_helper("command_faulty", args, folder.path());
-          EXPECT_EQ(r.exit_code, 0);
           const std::string head = "Processing\n";
           names clean{row.input_name, row.output_name, "ravelmap.tmp"};
           std::sort(clean.begin(), clean.end());
           clean.erase(std::unique(clean.begin(), clean.end()), clean.end());
           if (r.out == head + writing(row.output_name)) {
+            EXPECT_EQ(r.exit_code, 0);
             EXPECT_EQ(folder.read(row.output_name), expected_xy_text(big, 1.5406));
             EXPECT_EQ(folder.names(), clean);
             converted = true;
             continue;
           }
+          EXPECT_EQ(r.exit_code, 1);
           if (std::string(call) == "read") {
             EXPECT_EQ(r.out, head + " Cannot read file " + row.input_name + "\n");
           } else {

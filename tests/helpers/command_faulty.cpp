@@ -34,12 +34,5 @@ int main(int argc, char** argv) {
   nth = std::atoi(argv[2]);
   sticky = std::strcmp(argv[3], "sticky") == 0;
   // The rest is an ordinary command line: WAVELENGTH PATTERN [switches].
-  try {
-    run_conversions(read_command_line(argc - 3, argv + 3), arm);
-    return 0;
-  } catch (except_3* e) {
-    current_out().write_text(e->text.data).end_line();
-    delete e;
-    return 0;
-  }
+  return run_command(argc - 3, argv + 3, arm);
 }
