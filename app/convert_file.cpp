@@ -64,8 +64,9 @@ void write_lines(file_writer& writer, const columns& c, double scale) {
 
 bool same_name(const sstring& a, const sstring& b) {
   // Windows file names ignore case: "A.XY" made into "A.xy" is still the input.
-  if (a.size() != b.size()) return false;
-  for (int32_t i = 0; i < a.size(); ++i) {
+  int32_t n = a.size();
+  if (n != b.size()) return false;
+  for (int32_t i = 0; i < n; ++i) {
     char p = a.data[i] == '/' ? '\\' : a.data[i];
     char q = b.data[i] == '/' ? '\\' : b.data[i];
     if (std::tolower(static_cast<unsigned char>(p)) != std::tolower(static_cast<unsigned char>(q)))
