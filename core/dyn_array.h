@@ -10,6 +10,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/check.h"
+
 template <typename T>
 class dyn_array {
   static constexpr bool plain = std::is_trivially_copyable_v<T>;
@@ -29,7 +31,8 @@ class dyn_array {
   T& operator[](int32_t i) { return data[i]; }
   const T& operator[](int32_t i) const { return data[i]; }
 
-  // Plain elements: one more value at the end, doubling from 8 when full.
+  // Plain elements: one more value at the end, doubling from 8 when full (held to the largest
+  // count; past it the growth fails as a check does).
   template <typename U = T, std::enable_if_t<std::is_trivially_copyable_v<U>, int> = 0>
   void push_back(U value) {
     grow_for_one();
@@ -106,6 +109,7 @@ class dyn_array {
       return new T[static_cast<size_t>(n)]();
   }
   void grow_for_one() {
-    if (count == capacity) set_capacity(count == 0 ? 8 : 2 * count, true);
+    if (count == capacity)
+      set_capacity(count == 0 ? 8 : grown_capacity(2 * int64_t{count}, int64_t{count} + 1), true);
   }
 };

@@ -62,7 +62,8 @@ void char_buffer::set_capacity(int32_t n, bool keep) {
 }
 
 char* char_buffer::push_back() {
-  if (count == capacity) set_capacity(count == 0 ? 8 : 2 * count, true);
+  if (count == capacity)
+    set_capacity(count == 0 ? 8 : grown_capacity(2 * int64_t{count}, int64_t{count} + 1), true);
   return data + count++;
 }
 
@@ -99,7 +100,7 @@ void sstring::assign(str_range r) {
   }
   // A range inside this string's own storage always fits, so set_count keeps the storage and
   // only the overlap needs care.
-  set_count(c + 1);
+  set_count(checked_count(int64_t{c} + 1));
   std::memmove(data, r.begin, static_cast<size_t>(c));
   data[c] = 0;
 }
@@ -113,7 +114,7 @@ void sstring::append(str_range r) {
     append(copy.range());
     return;
   }
-  set_count_keep(i + c + 1);
+  set_count_keep(checked_count(int64_t{i} + c + 1));
   std::memcpy(data + i, r.begin, static_cast<size_t>(c));
   data[i + c] = 0;
 }

@@ -34,7 +34,8 @@ class char_buffer {
   void set_count_keep(int32_t n) { grow_to(n, true); }
   // Storage becomes exactly n bytes (none for n <= 0, which also zeroes count).
   void set_capacity(int32_t n, bool keep);
-  // One more byte slot at the end, doubling from 8 when full; returns its address.
+  // One more byte slot at the end, doubling from 8 when full (held to the largest count, past
+  // which it fails as a check does); returns its address.
   char* push_back();
 
   // Hands this buffer's storage to `target` (whose own storage is freed), leaving this one

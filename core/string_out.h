@@ -1,6 +1,7 @@
 #pragma once
 // The growable text builder: an sstring with a first reservation of 128 bytes and an append
-// that doubles the needed size. Scratch text for tokens, lines, file contents and commands.
+// that doubles the needed size. Scratch text for tokens, lines, file contents and commands. A
+// text past the largest 32-bit count fails the process as a failed length check does.
 
 #include <cstdint>
 

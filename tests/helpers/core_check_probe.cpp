@@ -6,12 +6,16 @@
 //   negative  a range whose end lies before its begin, measured
 //   released  a string whose storage was released, measured
 //   logged    one record of its own ("first record"), then as nul
+//   full_array  push_back on an array of doubles whose count is the largest there is
+//   full_text   push_back on a text whose count is the largest there is
 //   parallel  records from four threads, 25 each, and a normal exit
 
 #include <omp.h>
 
+#include <cstdint>
 #include <cstring>
 
+#include "core/dyn_array.h"
 #include "core/sstring.h"
 #include "core/trace_log.h"
 #include "output/text_out.h"
@@ -39,6 +43,16 @@ int main(int argc, char** argv) {
     trace_log("first record");
     text.data[0] = 0;
     text.range();
+  } else if (std::strcmp(mode, "full_array") == 0) {
+    // The fields claim the largest count over a small storage: growing must fail before it
+    // allocates or touches an element.
+    dyn_array<double> values;
+    values.push_back(1.0);
+    values.capacity = values.count = INT32_MAX;
+    values.push_back(2.0);
+  } else if (std::strcmp(mode, "full_text") == 0) {
+    text.capacity = text.count = INT32_MAX;
+    text.push_back();
   } else if (std::strcmp(mode, "parallel") == 0) {
     // Start-up left dynamic team sizes on, which may shrink the team to one thread.
     omp_set_dynamic(0);

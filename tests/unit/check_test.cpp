@@ -62,6 +62,9 @@ TEST(check_test, failure_kinds) {
       {"append", "start\nchk_len_3(T & a)\n", first_record(nul_message)},
       {"negative", "start\n", first_record(negative_message)},
       {"released", "start\n", first_record(negative_message)},
+      // A growth past the largest 32-bit count fails as a length out of range.
+      {"full_array", "start\n", first_record(negative_message)},
+      {"full_text", "start\n", first_record(negative_message)},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.mode);

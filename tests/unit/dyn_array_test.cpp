@@ -37,6 +37,25 @@ TEST(dyn_array_test, push_back_doubles_from_8_keeping_values) {
   EXPECT_EQ(a[32], 99);
 }
 
+// Doubling near the top of the 32-bit counts (no storage needed to ask): held to the largest
+// count while what must fit still fits. Past it the process fails (check_test).
+TEST(dyn_array_test, doubling_is_held_to_the_largest_count) {
+  const int64_t top = INT32_MAX;
+  struct {
+    int64_t wanted;
+    int64_t needed;
+    int32_t capacity;
+  } cases[] = {
+      {16, 9, 16},
+      {top + 1, top / 2 + 2, INT32_MAX},
+      {2 * top, top, INT32_MAX},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.wanted);
+    EXPECT_EQ(grown_capacity(row.wanted, row.needed), row.capacity);
+  }
+}
+
 TEST(dyn_array_test, set_capacity_of_doubles) {
   dyn_array<double> a;
   a.set_capacity(4, true);
