@@ -5,6 +5,7 @@
 #include "input/file_reader.h"
 #include "input/tokens.h"
 #include "platform/file_system.h"
+#include "platform/listing.h"
 
 namespace {
 const char* const listing_name = "ravelmap.tmp";

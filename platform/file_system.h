@@ -28,13 +28,6 @@ int rename_file(const char* from, const char* to);
 // getcwd into buffer (size bytes, terminator included); false when it fails or does not fit.
 bool current_directory(char* buffer, int32_t size);
 
-// Writes into `listing_name`, in the current directory, the listing of `pattern` that the
-// command interpreter's `dir` gives in its default long format. Windows hands `command_line`
-// (dir "PATTERN" >"LISTING") to the interpreter; POSIX writes the same listing itself, without
-// a shell. Messages such as "File Not Found" go to standard error.
-void write_directory_listing(const char* command_line, const char* pattern,
-                             const char* listing_name);
-
 // Test seam for fault injection, never used by the command: makes the nth call of a kind
 // (counted from this call, 1-based) fail, and with `sticky` every later one too; nth 0 turns the
 // fault off.

@@ -1,3 +1,5 @@
+#include "platform/file_system.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "platform/faults.h"
-#include "platform/file_system.h"
 
 namespace platform {
 

@@ -1,3 +1,5 @@
+#include "platform/file_system.h"
+
 #include <direct.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -6,7 +8,6 @@
 #include <cstdio>
 
 #include "platform/faults.h"
-#include "platform/file_system.h"
 
 namespace platform {
 

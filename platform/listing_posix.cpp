@@ -2,6 +2,8 @@
 // a shell: the pattern is only ever matched against names, so no character of it can run a
 // command or create a file.
 
+#include "platform/listing.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>

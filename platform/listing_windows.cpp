@@ -1,9 +1,9 @@
 // The command interpreter writes the listing: `dir` in its default long format, redirected by
 // the command line itself.
 
-#include <cstdlib>
+#include "platform/listing.h"
 
-#include "platform/file_system.h"
+#include <cstdlib>
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include "app/list_files.h"
 #include "core/sstring.h"
 #include "core/string_out.h"
-#include "platform/file_system.h"
+#include "platform/listing.h"
 #include "platform/process.h"
 #include "support/temp_folder.h"
 
