@@ -9,6 +9,7 @@
 
 #include "command/command_support.h"
 #include "support/temp_folder.h"
+#include "support/text_files.h"
 
 using namespace command_test;
 
@@ -38,14 +39,6 @@ std::string text_of(const std::vector<pair_text>& pairs) {
   std::string s;
   for (const pair_text& p : pairs) s += std::string(p.q) + " " + p.y + "\n";
   return s;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-    out.push_back(text.substr(start, nl - start));
-  return out;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "support/text_files.h"
 
 namespace fs = std::filesystem;
 
@@ -34,10 +35,7 @@ void temp_folder::write(const std::string& relative, const std::string& bytes) c
 }
 
 std::string temp_folder::read(const std::string& relative) const {
-  std::ifstream in(at(relative), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return file_bytes(at(relative));
 }
 
 bool temp_folder::exists(const std::string& relative) const {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "support/process.h"
 
 class temp_folder {
  public:

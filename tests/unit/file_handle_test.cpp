@@ -6,30 +6,12 @@
 #include <string>
 
 #include "core/except_3.h"
-#include "platform/process.h"
 #include "support/raised_text.h"
 #include "support/temp_folder.h"
+#include "support/working_folder.h"
 
-namespace {
-
-// Relative names are resolved against the process's current directory: move into a fresh
-// folder for the test and back afterwards.
-class in_temp_folder {
- public:
-  in_temp_folder() : old_(std::filesystem::current_path().string()) {
-    platform::change_directory(folder.path().c_str());
-    cwd = std::filesystem::current_path().string();
-  }
-  ~in_temp_folder() { platform::change_directory(old_.c_str()); }
-
-  temp_folder folder;
-  std::string cwd;  // as the system reports it
-
- private:
-  std::string old_;
-};
-
-}  // namespace
+// Relative names are resolved against the process's current directory: the tests that use them
+// run inside a fresh folder (in_temp_folder).
 
 TEST(file_handle_test, set_name_derives_the_directory) {
   in_temp_folder here;

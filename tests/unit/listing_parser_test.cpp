@@ -1,38 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/list_files.h"
-#include "platform/process.h"
 #include "support/temp_folder.h"
+#include "support/text_files.h"
+#include "support/working_folder.h"
 
 namespace {
 
 std::string fixture(const char* name) {
-  std::ifstream in(std::string(RAVELMAP_TEST_SOURCE_DIR) + "/unit/fixtures/" + name,
-                   std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return file_bytes(std::string(RAVELMAP_TEST_SOURCE_DIR) + "/unit/fixtures/" + name);
 }
-
-// The listing is made in the current directory: move into a fresh folder and back.
-class in_temp_folder {
- public:
-  in_temp_folder() : old_(std::filesystem::current_path().string()) {
-    platform::change_directory(folder.path().c_str());
-  }
-  ~in_temp_folder() { platform::change_directory(old_.c_str()); }
-
-  temp_folder folder;
-
- private:
-  std::string old_;
-};
 
 std::vector<std::string> parsed(const std::string& listing) {
   sstring_in reader;

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,10 @@
 #include "core/sstring.h"
 #include "core/string_out.h"
 #include "platform/listing.h"
-#include "platform/process.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
+#include "support/text_files.h"
+#include "support/working_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -31,19 +32,9 @@ std::string console(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-  }
-  return out;
-}
-
 // True when some line of the listing ends in a space and then the name.
 bool lists(const std::string& listing, const std::string& name) {
-  for (const std::string& line : lines(listing))
+  for (const std::string& line : lines_of(listing))
     if (line.size() > name.size() &&
         line.compare(line.size() - name.size(), name.size(), name) == 0 &&
         line[line.size() - name.size() - 1] == ' ')
@@ -94,16 +85,17 @@ TEST(windows_command_test, interpreter_writes_the_listing_of_the_pattern) {
       // Characters that mean something to the interpreter stay inside the quoted pattern.
       {"*.dat\" & echo ran>ran.txt & \"", {}, {"a.dat"}},
   };
-  std::string old = fs::current_path().string();
   for (const auto& row : cases) {
     SCOPED_TRACE(row.pattern);
-    ASSERT_EQ(platform::change_directory(folder.path().c_str()), 0);
-    sstring bare;
-    remove_double_quotes(sstring(row.pattern), bare);
-    string_out command;
-    listing_command(bare, command);
-    platform::write_directory_listing(command.text.data, bare.data, "ravelmap.tmp");
-    platform::change_directory(old.c_str());
+    {
+      inside_folder here(folder.path());
+      ASSERT_TRUE(here.entered());
+      sstring bare;
+      remove_double_quotes(sstring(row.pattern), bare);
+      string_out command;
+      listing_command(bare, command);
+      platform::write_directory_listing(command.text.data, bare.data, "ravelmap.tmp");
+    }
 
     ASSERT_TRUE(folder.exists("ravelmap.tmp"));
     std::string listing = folder.read("ravelmap.tmp");

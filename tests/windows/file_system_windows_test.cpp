@@ -8,37 +8,19 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "core/paths.h"
 #include "output/file_handle.h"
 #include "platform/file_system.h"
-#include "platform/process.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
+#include "support/text_files.h"
+#include "support/working_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Moves into `folder` for the test and back afterwards.
-class inside {
- public:
-  explicit inside(const std::string& folder) : old_(fs::current_path().string()) {
-    EXPECT_EQ(platform::change_directory(folder.c_str()), 0) << folder;
-  }
-  ~inside() { platform::change_directory(old_.c_str()); }
-
- private:
-  std::string old_;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool drive_form(const std::string& path) {
   return std::regex_match(path, std::regex(R"([A-Za-z]:\\[^/]*)"));
@@ -54,7 +36,7 @@ std::string drive_root(const std::string& path) {
 TEST(windows_file_system_test, names_reach_the_run_time_as_given) {
   temp_folder folder;
   folder.write("sub/a.xy", "1 2\n");
-  inside here(folder.path());
+  inside_folder here(folder.path());
   const std::string names[] = {folder.path() + "\\sub\\a.xy", folder.path() + "/sub/a.xy",
                                "sub\\a.xy", ".\\sub\\..\\sub\\a.xy"};
   for (const std::string& name : names) {
@@ -106,7 +88,7 @@ TEST(windows_file_system_test, current_directory_as_the_system_reports_it) {
   temp_folder folder;
   for (const std::string& dir : {fs::current_path().string(), folder.path()}) {
     SCOPED_TRACE(dir);
-    inside here(dir);
+    inside_folder here(dir);
     std::string cwd = fs::current_path().string();
     ASSERT_TRUE(drive_form(cwd)) << cwd;
     sstring got;
@@ -134,7 +116,7 @@ TEST(windows_file_system_test, current_directory_as_the_system_reports_it) {
 TEST(windows_file_system_test, a_drive_root_keeps_its_one_backslash) {
   std::string root = drive_root(fs::current_path().string());
   ASSERT_FALSE(root.empty()) << fs::current_path().string();
-  inside here(root);
+  inside_folder here(root);
   sstring got;
   current_dir(got);
   EXPECT_EQ(std::string(got.data), root);
@@ -159,13 +141,13 @@ TEST(windows_file_system_test, trace_file_at_the_root_of_the_current_drive) {
   if (!fs::is_directory(x8, ec))
     GTEST_SKIP() << "the root of " << root << " is not writable: no folder x8 there";
   bool had_trace = fs::exists(trace, ec);
-  std::string earlier = had_trace ? slurp(trace.string()) : "";
+  std::string earlier = had_trace ? file_bytes(trace.string()) : "";
   if (!had_trace) {
     std::ofstream(trace.string()) << "left by an earlier run\n";
   }
 
   platform::process_result r = run_helper("core_check_probe", {"nul"}, folder.path());
-  std::string record = slurp(trace.string());
+  std::string record = file_bytes(trace.string());
 
   if (had_trace) {
     std::ofstream(trace.string(), std::ios::binary) << earlier;

@@ -1,13 +1,13 @@
+#include "support/process.h"
+
 #include <direct.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
-#include "platform/process.h"
+#include "support/text_files.h"
 
 namespace platform {
 
@@ -76,13 +76,6 @@ HANDLE capture_file(const std::string& name) {
                      CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string temp_base() {
   char buffer[MAX_PATH + 1];
   DWORD n = GetTempPathA(sizeof buffer, buffer);
@@ -144,8 +137,8 @@ process_result run_process(const std::vector<std::string>& argv, const std::stri
   }
   for (HANDLE h : {in, out, err})
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  result.out = slurp(out_name);
-  result.err = slurp(err_name);
+  result.out = file_bytes(out_name);
+  result.err = file_bytes(err_name);
   DeleteFileA(out_name.c_str());
   DeleteFileA(err_name.c_str());
   return result;

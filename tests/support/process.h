@@ -1,6 +1,7 @@
 #pragma once
 // Running another program and moving between folders: what the tests need of the system to run
-// the built command as a separate process. The command itself uses none of it.
+// the built command as a separate process. The command itself uses none of it; the names keep
+// the system layer's namespace, being the tests' own calls of the system.
 
 #include <string>
 #include <vector>
@@ -14,13 +15,16 @@ struct process_result {
 };
 
 // Runs argv[0] (a path) with the arguments in `folder`, with `env` ("NAME=value" each) added to
-// the environment, standard input empty; waits for it and captures both output streams.
+// the environment, standard input empty; waits for it and captures both output streams through
+// files in the temporary folder (TMPDIR on POSIX). When those files cannot be made nothing
+// runs, and `err` says why.
 process_result run_process(const std::vector<std::string>& argv, const std::string& folder,
                            const std::vector<std::string>& env = {});
 
 int change_directory(const char* folder);
 
-// A new, empty folder under the system's temporary folder; its absolute path.
+// A new, empty folder under the system's temporary folder (TMPDIR on POSIX); its absolute path,
+// empty when it cannot be made.
 std::string make_temp_folder();
 
 }  // namespace platform

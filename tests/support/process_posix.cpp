@@ -1,36 +1,51 @@
+#include "support/process.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
-#include "platform/process.h"
+#include "support/text_files.h"
 
 extern char** environ;
 
 namespace platform {
 
 namespace {
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+
+// The folder that TMPDIR names, or /tmp.
+std::string temp_base() {
+  const char* base = getenv("TMPDIR");
+  return base != nullptr && *base != 0 ? base : "/tmp";
 }
+
+// A new file from the pattern (its XXXXXX replaced); its descriptor and name, or -1.
+int make_temp_file(const std::string& pattern, std::string& name) {
+  std::vector<char> text(pattern.begin(), pattern.end());
+  text.push_back(0);
+  int fd = mkstemp(text.data());
+  name = text.data();
+  return fd;
+}
+
 }  // namespace
 
 process_result run_process(const std::vector<std::string>& argv, const std::string& folder,
                            const std::vector<std::string>& env) {
   process_result result;
-  char out_name[] = "/tmp/ravelmap-out-XXXXXX";
-  char err_name[] = "/tmp/ravelmap-err-XXXXXX";
-  int out_fd = mkstemp(out_name);
-  int err_fd = mkstemp(err_name);
+  std::string out_name, err_name;
+  int out_fd = make_temp_file(temp_base() + "/ravelmap-out-XXXXXX", out_name);
+  int err_fd = make_temp_file(temp_base() + "/ravelmap-err-XXXXXX", err_name);
+  if (out_fd < 0 || err_fd < 0) {
+    for (int fd : {out_fd, err_fd})
+      if (fd >= 0) close(fd);
+    if (out_fd >= 0) unlink(out_name.c_str());
+    if (err_fd >= 0) unlink(err_name.c_str());
+    result.err = "cannot create the files for a child's output in " + temp_base();
+    return result;
+  }
 
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);
@@ -58,19 +73,17 @@ process_result run_process(const std::vector<std::string>& argv, const std::stri
     result.exit_code = WEXITSTATUS(status);
   close(out_fd);
   close(err_fd);
-  result.out = slurp(out_name);
-  result.err = slurp(err_name);
-  unlink(out_name);
-  unlink(err_name);
+  result.out = file_bytes(out_name);
+  result.err = file_bytes(err_name);
+  unlink(out_name.c_str());
+  unlink(err_name.c_str());
   return result;
 }
 
 int change_directory(const char* folder) { return chdir(folder); }
 
 std::string make_temp_folder() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/ravelmap-test-XXXXXX";
+  std::string pattern = temp_base() + "/ravelmap-test-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
   return mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
