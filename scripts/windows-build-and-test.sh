@@ -18,11 +18,11 @@ triple=x86_64-w64-mingw32
 left_out=(
   # The console and text-mode files write each line feed as CR LF; these compare bare LF.
   'thread_count_test\.maxnumthreads_txt'
-  'string_out_test\.cwd_probe_reads_an_ordinary_directory'
+  'paths_test\.cwd_probe_reads_an_ordinary_directory'
   'check_test\.(failure_kinds|records_are_numbered|trace_file_of_an_earlier_run_is_emptied|without_a_trace_file)'
   # POSIX only: a working directory deeper than Windows can start a process in, or removed
   # while in use.
-  'string_out_test\.getcwd_error_when_the_directory_(is_too_long|was_removed)'
+  'paths_test\.getcwd_error_when_the_directory_(is_too_long|was_removed)'
   # The real listing under Wine, whose `dir` header lines lack the leading space of Windows'.
   'listing_parser_test\.list_files_in_a_folder'
   # Whole runs of the command: Wine's `dir` header is read as entries, and the console's CR LF.

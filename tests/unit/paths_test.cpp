@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include "support/temp_folder.h"
 
 // Paths below are written as C++ literals: "\\" is one backslash.
 
@@ -140,4 +143,54 @@ TEST(paths_test, path_char_is_a_one_character_text) {
   EXPECT_STREQ(p, ".");
   EXPECT_EQ(path_char('\\'), p);
   EXPECT_STREQ(p, "\\");
+}
+
+// The current directory is asked for in a child, which moves into the folder it is given.
+namespace {
+// A folder under `base` whose path is exactly `length` characters long.
+std::string folder_of_length(const std::string& base, size_t length) {
+  std::string path = base;
+  while (path.size() + 1 < length)
+    path += "/" + std::string(std::min<size_t>(200, length - path.size() - 1), 'd');
+  std::filesystem::create_directories(path);
+  return path;
+}
+}  // namespace
+
+TEST(paths_test, getcwd_error_when_the_directory_is_too_long) {
+  temp_folder folder;
+  std::string base = std::filesystem::canonical(folder.path()).string();
+  // 999 characters and the terminator fill the buffer exactly; one more does not fit.
+  std::string longest = folder_of_length(base + "/a", 999);
+  ASSERT_EQ(longest.size(), 999u);
+  platform::process_result r = run_helper("io_cwd_probe", {}, longest);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "current_dir: " + longest + "\ncurrent_dir_sep: " + longest + "\\\nfile_exists: 0\n");
+
+  std::string too_long = folder_of_length(base + "/b", 1000);
+  ASSERT_EQ(too_long.size(), 1000u);
+  r = run_helper("io_cwd_probe", {}, too_long);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "current_dir: getcwd error\ncurrent_dir_sep: getcwd error\nfile_exists: 0\n");
+}
+
+TEST(paths_test, getcwd_error_when_the_directory_was_removed) {
+  temp_folder folder;
+  std::string gone = folder.at("gone");
+  std::filesystem::create_directories(gone);
+  platform::process_result r = run_helper("io_cwd_probe", {"remove"}, gone);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "current_dir: getcwd error\ncurrent_dir_sep: getcwd error\nfile_exists: 0\n");
+  EXPECT_FALSE(folder.exists("gone"));
+}
+
+TEST(paths_test, cwd_probe_reads_an_ordinary_directory) {
+  temp_folder folder;
+  folder.write("a.xy", "1 2\n");
+  platform::process_result r = run_helper("io_cwd_probe", {}, folder.path());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  // The directory as getcwd gives it may differ from the temporary path by symbolic links.
+  std::string cwd = std::filesystem::canonical(folder.path()).string();
+  EXPECT_EQ(r.out, "current_dir: " + cwd + "\ncurrent_dir_sep: " + cwd + "\\\nfile_exists: 1\n");
 }
