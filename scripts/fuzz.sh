@@ -3,6 +3,7 @@
 #   scripts/fuzz.sh [seconds]
 # New inputs go to build-fuzz/fuzz-work/TARGET/corpus, the seeds in tests/fuzzing/corpus stay
 # as they are; a crash leaves its input in build-fuzz/fuzz-work/TARGET/ and fails this script.
+# RAVELMAP_WERROR=ON in the environment turns warnings into errors, as CI does.
 set -eu
 
 seconds=${1:-60}
@@ -11,22 +12,37 @@ build="$root/build-fuzz"
 jobs=${JOBS:-4}
 targets="comments_fuzzer listing_fuzzer paths_fuzzer convert_fuzzer number_fuzzer"
 
-# clang, its libFuzzer run time and its OpenMP run time come from Debian's packages.
-need=""
-command -v clang++ >/dev/null 2>&1 || need="$need clang-14"
-ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
-  need="$need libclang-rt-14-dev"
-ls /usr/lib/llvm-14/lib/clang/*/include/omp.h >/dev/null 2>&1 || need="$need libomp-14-dev"
-if [ -n "$need" ]; then
-  echo "fuzz.sh: installing$need"
-  apt-get update
-  # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $need
+sh "$root/scripts/install-deps.sh" fuzz
+
+# The first clang that links a libFuzzer target with OpenMP builds them, named to CMake by its
+# full path: a clang++ that comes first on PATH may be another one, without that run time.
+mkdir -p "$build/clang-probe"
+probe="$build/clang-probe/probe"
+cat >"$probe.cpp" <<'EOF2'
+#include <omp.h>
+#include <cstddef>
+#include <cstdint>
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) {
+  return omp_get_max_threads() > 0 ? 0 : 1;
+}
+EOF2
+cxx=""
+for candidate in clang++-14 clang++; do
+  found=$(command -v "$candidate") || continue
+  if "$found" -fsanitize=fuzzer -fopenmp "$probe.cpp" -o "$probe" >/dev/null 2>&1; then
+    cxx=$found
+    break
+  fi
+done
+if [ -z "$cxx" ]; then
+  echo "fuzz.sh: no clang++ links a libFuzzer target with OpenMP (see scripts/install-deps.sh)" >&2
+  exit 1
 fi
-cxx=$(command -v clang++ || command -v clang++-14)
+echo "fuzz.sh: building with $cxx"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELMAP_FUZZ=ON -DRAVELMAP_TESTS=OFF
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELMAP_FUZZ=ON -DRAVELMAP_TESTS=OFF \
+  -DRAVELMAP_WERROR="${RAVELMAP_WERROR:-OFF}"
 cmake --build "$build" -j"$jobs" --target fuzz_targets
 
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

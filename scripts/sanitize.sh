@@ -1,13 +1,17 @@
 #!/bin/sh
 # Builds everything with AddressSanitizer and UBSan in build-asan and runs the whole test suite
 # there. Any sanitizer report (a leak included) fails a test, and any failed test fails this.
+# RAVELMAP_WERROR=ON in the environment turns warnings into errors, as CI does.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-asan"
 jobs=${JOBS:-4}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRAVELMAP_SANITIZE=ON
+sh "$root/scripts/install-deps.sh" build
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRAVELMAP_SANITIZE=ON \
+  -DRAVELMAP_WERROR="${RAVELMAP_WERROR:-OFF}"
 cmake --build "$build" -j"$jobs"
 
 # A report ends its process with code 86, so a report in the built command run as a child of a

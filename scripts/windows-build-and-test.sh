@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x86-64 ravelmap.exe, statically linked, with Debian's MinGW-w64
 # compiler, checks that it imports system DLLs only, and runs the test suite under Wine.
-# Installs what is missing first (as root, through apt-get). Needs no display.
+# Installs what is missing first (scripts/install-deps.sh windows). Needs no display.
 #
 #   scripts/windows-build-and-test.sh [BUILD_FOLDER]      (default: build-mingw)
 #
-# RAVELMAP_WINDOWS_EXCLUDE (a ctest -E regex) replaces the default list of tests left out.
+# RAVELMAP_WINDOWS_EXCLUDE (a ctest -E regex) replaces the default list of tests left out;
+# RAVELMAP_WERROR=ON turns warnings into errors, as CI does.
 
 set -euo pipefail
 
@@ -44,18 +45,8 @@ find_wine() {
   done
   return 1
 }
-missing=()
-command -v "$triple-g++-posix" >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
-find_wine || missing+=(wine64)
-[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-command -v cmake >/dev/null || missing+=(cmake)
-command -v ninja >/dev/null || missing+=(ninja-build)
-if [ ${#missing[@]} -gt 0 ]; then
-  log "installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-  find_wine || { log "no Wine loader after installing wine64"; exit 1; }
-fi
+sh "$root/scripts/install-deps.sh" windows
+find_wine || { log "no Wine loader found"; exit 1; }
 wineserver_bin=$(dirname "$wine_loader")/wineserver
 [ -x "$wineserver_bin" ] || wineserver_bin=$(command -v wineserver)
 
@@ -79,7 +70,8 @@ trap stop_wine EXIT
 log "configuring $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_loader" -DRAVELMAP_WERROR=ON >/dev/null
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine_loader" -DRAVELMAP_WERROR="${RAVELMAP_WERROR:-OFF}" \
+  >/dev/null
 log "building"
 cmake --build "$build" -j"$jobs"
 
