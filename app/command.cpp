@@ -18,8 +18,7 @@ namespace {
 
 // What each switch does, for --help; the README and the man page say the same.
 const char* const switch_help =
-    " -correct         multiply every intensity by (4pi/lambda) cos(theta), then rescale so that\n"
-    "                  the sum of their absolute values is what it was\n"
+    " -correct         multiply I by (4pi/lambda) cos(theta), keeping the sum of |I|\n"
     " -remove-old-ext  replace the input's extension by .xy instead of appending .xy\n"
     " -hash            '#' starts a comment that runs to the end of its line, as ' does\n"
     " -skip N          ignore the first N lines of every input (a Fit2D .chi has 4)\n"
@@ -27,8 +26,7 @@ const char* const switch_help =
     " -kev             the wavelength argument is the photon energy in keV\n"
     " -nm              Q is in 1/nm (the wavelength stays in Angstrom)\n"
     " -out DIR         write the outputs into the existing folder DIR\n"
-    " -strict          stop at a word, an incomplete last point, a Q without an angle, a\n"
-    "                  pattern that matches nothing, or a wavelength that is not positive\n"
+    " -strict          stop at words, cut points, Q without an angle, no match, bad wavelength\n"
     " --help           show this text\n"
     " --version        show the version\n";
 

@@ -637,10 +637,8 @@ TEST(switches_test, help_and_version) {
   std::istringstream lines(help.out.substr(body.size() + 2));
   names switches;
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(" -", 0) != 0) {
-      EXPECT_EQ(line.rfind("                  ", 0), 0u) << line;  // a continued line
-      continue;
-    }
+    ASSERT_EQ(line.rfind(" -", 0), 0u) << line;
+    EXPECT_LE(line.size(), 90u) << line;
     switches.push_back(line.substr(1, line.find(' ', 1) - 1));
   }
   EXPECT_EQ(switches, (names{"-correct", "-remove-old-ext", "-hash", "-skip", "-xye", "-kev", "-nm",
