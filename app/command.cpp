@@ -1,18 +1,76 @@
 #include "app/command.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/convert_file.h"
 #include "app/list_files.h"
 #include "core/dyn_array.h"
 #include "core/except_3.h"
+#include "core/paths.h"
 #include "core/sstring.h"
+#include "input/number_text.h"
 #include "output/text_out.h"
+#include "platform/file_system.h"
+
+namespace {
+
+// What each switch does, for --help; the README and the man page say the same.
+const char* const switch_help =
+    " -correct         multiply I by (4pi/lambda) cos(theta), keeping the sum of |I|\n"
+    " -remove-old-ext  replace the input's extension by .xy instead of appending .xy\n"
+    " -hash            '#' starts a comment that runs to the end of its line, as ' does\n"
+    " -skip N          ignore the first N lines of every input (a Fit2D .chi has 4)\n"
+    " -xye             read Q, intensity, sigma in threes and write 2theta, intensity, sigma\n"
+    " -kev             the wavelength argument is the photon energy in keV\n"
+    " -nm              Q is in 1/nm (the wavelength stays in Angstrom)\n"
+    " -out DIR         write the outputs into the existing folder DIR\n"
+    " -strict          stop at words, cut points, Q without an angle, no match, bad wavelength\n"
+    " --help           show this text\n"
+    " --version        show the version\n";
+
+// The usage, then why the command line was refused; exit code 1.
+[[noreturn]] void refuse(const sstring& usage, const char* why, const char* what = "") {
+  current_out().write_string(usage).write_text("\n\n").write_text(why).write_text(what);
+  current_out().end_line();
+  std::exit(1);
+}
+
+// N of -skip: digits only; more lines than any file holds are as good as all of them.
+bool read_line_count(const char* text, int32_t& count) {
+  if (*text == 0) return false;
+  int64_t n = 0;
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    n = n * 10 + (*p - '0');
+    if (n > INT32_MAX) n = INT32_MAX;
+  }
+  count = static_cast<int32_t>(n);
+  return true;
+}
+
+bool positive_number(const char* text) {
+  double value = 0;
+  return read_whole_number(text, value) && value > 0 && std::isfinite(value);
+}
+
+}  // namespace
 
 command_line read_command_line(int argc, char** argv) {
-  sstring usage(
-      "\n*** Error ***\n\nUsage:\n\n   ravelmap #wavelength \\some-directory\\*.xy\n\n"
-      " -correct -remove-old-ext");
+  const char* const usage_body =
+      "Usage:\n\n   ravelmap #wavelength \\some-directory\\*.xy\n\n -correct -remove-old-ext";
+  sstring usage("\n*** Error ***\n\n");
+  usage.append(usage_body);
+  if (argc == 2 && c_str_equal(argv[1], "--help")) {
+    // The usage without its error heading: nothing went wrong.
+    current_out().write_text(usage_body).write_text("\n\n").write_text(switch_help);
+    std::exit(0);
+  }
+  if (argc == 2 && c_str_equal(argv[1], "--version")) {
+    current_out().write_text("ravelmap " RAVELMAP_VERSION "\n");
+    std::exit(0);
+  }
   if (argc < 3) {
     current_out().write_string(usage);
     std::exit(1);
@@ -25,24 +83,67 @@ command_line read_command_line(int argc, char** argv) {
       command.correct = true;
     } else if (c_str_equal(argv[i], "-remove-old-ext")) {
       command.remove_old_ext = true;
+    } else if (c_str_equal(argv[i], "-hash")) {
+      command.hash = true;
+    } else if (c_str_equal(argv[i], "-xye")) {
+      command.xye = true;
+    } else if (c_str_equal(argv[i], "-kev")) {
+      command.kev = true;
+    } else if (c_str_equal(argv[i], "-nm")) {
+      command.nm = true;
+    } else if (c_str_equal(argv[i], "-strict")) {
+      command.strict = true;
+    } else if (c_str_equal(argv[i], "-skip")) {
+      if (i + 1 == argc || !read_line_count(argv[i + 1], command.skip_lines))
+        refuse(usage, "Switch -skip needs a whole number of lines, 0 or more");
+      ++i;
+    } else if (c_str_equal(argv[i], "-out")) {
+      // Checked here, so that a mistyped folder is found before anything is listed or written.
+      if (i + 1 == argc || !platform::is_directory(argv[i + 1]))
+        refuse(usage, "Switch -out needs an existing folder");
+      command.out_dir = argv[++i];
     } else {
-      current_out().write_string(usage).write_text("\n\nUnknown switch ").write_text(argv[i]);
-      current_out().end_line();
-      std::exit(1);
+      refuse(usage, "Unknown switch ", argv[i]);
     }
   }
+  // An energy of 0, or one that is no number, has no wavelength.
+  if (command.kev && !positive_number(command.wavelength))
+    refuse(usage, "Switch -kev needs a positive energy in keV as the wavelength");
   return command;
 }
 
 void run_conversions(const command_line& command, void (*after_listing)()) {
+  if (command.strict && !command.kev && !positive_number(command.wavelength)) {
+    sstring shown(command.wavelength);
+    raise_error("Not a positive wavelength", &shown);
+  }
   sstring pattern(command.pattern);
   dyn_array<sstring> names;
   sstring dir;
   list_files(pattern, names, dir);
   if (after_listing != nullptr) after_listing();
+  if (command.strict && names.count == 0) {
+    sstring shown;
+    remove_double_quotes(pattern, shown);
+    dos_separators(shown);
+    raise_error("No file matches", &shown);
+  }
   current_out().write_text("Processing\n");
   // Read only now, after the listing, and not validated: text that is no number gives 0.
-  run_values run(std::atof(command.wavelength), command.correct, command.remove_old_ext);
+  double wavelength = std::atof(command.wavelength);
+  // λ = hc / E, hc in keV·Å.
+  if (command.kev) wavelength = 12.398419843320026 / wavelength;
+  run_values run(wavelength, command.correct, command.remove_old_ext);
+  run.hash = command.hash;
+  run.skip_lines = command.skip_lines;
+  run.xye = command.xye;
+  run.nm = command.nm;
+  run.strict = command.strict;
+  if (command.out_dir != nullptr) {
+    run.out_dir.assign(command.out_dir);
+    char last = run.out_dir.size() > 0 ? run.out_dir.data[run.out_dir.size() - 1] : 0;
+    if (last != '\\' && last != '/' && last != ':') run.out_dir.append("\\");
+  }
   columns work;
   for (int32_t i = 0; i < names.count; ++i) convert_file(dir, names[i], run, work);
 }

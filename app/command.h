@@ -1,16 +1,27 @@
 #pragma once
 // The command's two halves: the command line, and the run over the listed files.
 
+#include <cstdint>
+
 // What an accepted command line asks for.
 struct command_line {
   const char* wavelength = "";
   const char* pattern = "";
   bool correct = false;
   bool remove_old_ext = false;
+  bool hash = false;              // -hash: '#' starts a comment
+  int32_t skip_lines = 0;         // -skip N: lines ignored at the start of every input
+  bool xye = false;               // -xye: Q, intensity, σ in threes
+  bool kev = false;               // -kev: the wavelength argument is the energy in keV
+  bool nm = false;                // -nm: Q in 1/nm
+  bool strict = false;            // -strict: words, cut points, Q without an angle stop the run
+  const char* out_dir = nullptr;  // -out DIR: the outputs' folder; beside the inputs without
 };
 
-// Checks the arguments. A short command line or an unknown switch writes the usage (and the
-// switch) on the console and ends the process with exit code 1.
+// Checks the arguments. "--help" alone writes the usage and the switches, "--version" alone the
+// version, each with exit code 0. A short command line, an unknown switch, or a switch without
+// its value (or with a bad one) writes the usage and the reason on the console and ends the
+// process with exit code 1.
 command_line read_command_line(int argc, char** argv);
 
 // Lists the pattern's files, writes "Processing", and converts each in turn. Raised errors

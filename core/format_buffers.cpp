@@ -82,3 +82,17 @@ const char* format_g8_pair_line(double x, double y, int32_t& length) {
   length = static_cast<int32_t>(p - b.data);
   return b.data;
 }
+
+const char* format_g8_triple_line(double x, double y, double z, int32_t& length) {
+  char_buffer& b = buffer_for(18);  // "%-.8g %-.8g %-.8g\n"
+  char* end = b.data + b.count - 2;
+  char* p = put_general<8>(b.data, end, x);
+  *p++ = ' ';
+  p = put_general<8>(p, end, y);
+  *p++ = ' ';
+  p = put_general<8>(p, end, z);
+  *p++ = '\n';
+  *p = 0;
+  length = static_cast<int32_t>(p - b.data);
+  return b.data;
+}

@@ -23,3 +23,5 @@ const char* format_g9(double value);
 const char* format_g8_line(double value);
 // One whole output line, "%-.8g %-.8g\n" (the two texts above joined), and its length.
 const char* format_g8_pair_line(double x, double y, int32_t& length);
+// The same for three values, "%-.8g %-.8g %-.8g\n".
+const char* format_g8_triple_line(double x, double y, double z, int32_t& length);

@@ -10,10 +10,13 @@ namespace {
 int32_t reader_serial = 0;
 }
 
-file_reader::file_reader(str_range name_text, int32_t bits) {
+file_reader::file_reader(str_range name_text, int32_t bits) : file_reader(name_text, bits, 0) {}
+
+file_reader::file_reader(str_range name_text, int32_t bits, int32_t skipped_lines) {
   if (++reader_serial > 2147483637) reader_serial = 1;
   serial_number = reader_serial;
   mode_bits = bits;
+  skip_lines = skipped_lines;
   set_name(name_text);
   set_mode("r+b");
   default_mode();
@@ -88,17 +91,23 @@ void file_reader::clean_text(int32_t n) {
       p[i] = c == 0 || c == '\r' ? ' ' : c;
     }
   }
-  if (mode_bits & strip_comments) remove_comments(p);
+  if (skip_lines > 0) blank_lines(p, n, skip_lines);
+  if (mode_bits & strip_comments) remove_comments(p, mode_bits);
   set_text(p);
 }
 
-void remove_comments(char* text) {
+namespace {
+
+// One forward scan. The template arguments keep the plain form's inner loop as it was.
+template <bool hash, bool keep_lf>
+void strip(char* text) {
   char* p = text;
   while (*p != 0) {
-    // Nothing but an apostrophe or a slash can start a comment: pass the rest in one stride.
-    p += std::strcspn(p, "'/");
+    // Nothing but an apostrophe, a slash or (with hash) '#' can start a comment: pass the rest
+    // in one stride.
+    p += std::strcspn(p, hash ? "'/#" : "'/");
     if (*p == 0) break;
-    if (*p == '\'') {
+    if (*p == '\'' || (hash && *p == '#')) {
       while (*p != 0 && *p != '\n') *p++ = ' ';
     } else if (p[0] == '/' && p[1] == '*') {
       p[0] = p[1] = ' ';
@@ -114,6 +123,8 @@ void remove_comments(char* text) {
           p[0] = p[1] = ' ';
           p += 2;
           --depth;
+        } else if (keep_lf && *p == '\n') {
+          ++p;
         } else {
           *p++ = ' ';
         }
@@ -121,6 +132,28 @@ void remove_comments(char* text) {
     } else {
       ++p;
     }
+  }
+}
+
+}  // namespace
+
+void remove_comments(char* text) { strip<false, false>(text); }
+
+void remove_comments(char* text, int32_t bits) {
+  bool hash = (bits & hash_comments) != 0;
+  bool lines = (bits & keep_lf) != 0;
+  if (hash)
+    lines ? strip<true, true>(text) : strip<true, false>(text);
+  else
+    lines ? strip<false, true>(text) : strip<false, false>(text);
+}
+
+void blank_lines(char* text, int32_t n, int32_t lines) {
+  for (int32_t i = 0; i < n && lines > 0; ++i) {
+    if (text[i] == '\n')
+      --lines;
+    else
+      text[i] = ' ';
   }
 }
 

@@ -14,6 +14,8 @@ enum : int32_t {
   load_on_open = 2,    // every successful open loads the file, closes it and reads the text
   strip_comments = 4,  // loading blanks out comments
   keep_cr = 8,         // loading leaves carriage returns alone
+  hash_comments = 16,  // with strip_comments: '#' starts a comment too, as the apostrophe does
+  keep_lf = 32,        // with strip_comments: blocks keep their line feeds, so lines count true
 };
 
 class file_reader : public file_handle, public sstring_in {
@@ -21,8 +23,12 @@ class file_reader : public file_handle, public sstring_in {
   int32_t serial_number;
   int32_t mode_bits;
   string_out content;
+  // Lines at the start of the file, as stored, that loading blanks out before comments are
+  // looked at; their line feeds stay.
+  int32_t skip_lines = 0;
 
   file_reader(str_range name_text, int32_t bits);
+  file_reader(str_range name_text, int32_t bits, int32_t skipped_lines);
   ~file_reader() override;
 
   int open_named(str_range name_text, int32_t open_flags) override;
@@ -44,6 +50,10 @@ class file_reader : public file_handle, public sstring_in {
 // Blanks out comments in place: ' to the end of the line, and nested /* */ blocks. An
 // unclosed block raises " Unclosed comment block".
 void remove_comments(char* text);
+// The same with the reader's comment bits: hash_comments and keep_lf.
+void remove_comments(char* text, int32_t bits);
+// Blanks out the first `lines` lines of the n bytes at text, keeping their line feeds.
+void blank_lines(char* text, int32_t n, int32_t lines);
 
 // 1 when a file_reader can open the file for reading and update; prints nothing.
 int file_exists(str_range name_text);

@@ -77,3 +77,13 @@ double atof_exact(const char* text) {
   if (*r.ptr == 'x' || *r.ptr == 'X') return std::atof(text);
   return value;
 }
+
+bool read_whole_number(const char* text, double& value) {
+  unsigned char first = static_cast<unsigned char>(text[0]);
+  if (first == 0 || first == ' ' || (first >= '\t' && first <= '\r')) return false;
+  char* end = nullptr;
+  std::strtod(text, &end);
+  if (*end != 0) return false;
+  value = atof_exact(text);
+  return true;
+}

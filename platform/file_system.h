@@ -24,6 +24,10 @@ bool file_size(const char* name, int64_t& size);
 int remove_file(const char* name);
 // Replaces `to` by `from` (both in one folder); 0 on success.
 int rename_file(const char* from, const char* to);
+// True when the name is an existing folder.
+bool is_directory(const char* name);
+// True when both names exist and are one file, however each is spelt.
+bool same_file(const char* a, const char* b);
 
 // getcwd into buffer (size bytes, terminator included); false when it fails or does not fit.
 bool current_directory(char* buffer, int32_t size);

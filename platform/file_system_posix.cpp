@@ -54,6 +54,17 @@ int rename_file(const char* from, const char* to) {
   return std::rename(posix_name(from).c_str(), posix_name(to).c_str());
 }
 
+bool is_directory(const char* name) {
+  struct stat st;
+  return stat(posix_name(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool same_file(const char* a, const char* b) {
+  struct stat sa, sb;
+  if (stat(posix_name(a).c_str(), &sa) != 0 || stat(posix_name(b).c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool current_directory(char* buffer, int32_t size) {
   return getcwd(buffer, static_cast<size_t>(size)) != nullptr;
 }
