@@ -24,10 +24,14 @@ class file_writer : public file_out, public out_buffer {
   file_writer();
   ~file_writer() override;
 
-  // set_name, mode "w+b", then open; a failed open raises " Cannot open file NAME".
+  // set_name, mode "w+b", then open; a failed open raises " Cannot open file NAME". An
+  // existing file is written over from its start rather than cut to zero first, and finish or
+  // close cuts it where the writing ended: the same bytes, inode, links and permissions as a
+  // truncating open gives, without the cost of freeing its blocks. A reopen truncates.
   int open_for_write(str_range name_text);
-  // Writes out everything and closes, raising " Cannot write file NAME" when the file did not
-  // take all of it. The way to end a file whose loss would matter; the destructor only tries.
+  // Writes out everything, cuts off what is left of an older, longer file and closes, raising
+  // " Cannot write file NAME" when the file did not take all of it. The way to end a file
+  // whose loss would matter; close and the destructor only try.
   void finish();
 
   void close() override;
@@ -50,6 +54,8 @@ class file_writer : public file_out, public out_buffer {
   // Everything buffered to the stream, up to a NUL among it; false when the stream refused.
   bool write_out_all();
   bool write_bytes(const char* p, int32_t n);
+  // The end of a rewritten file: cuts it after the bytes written; false when that failed.
+  bool end_rewrite();
   int32_t effective_end(int32_t flag_word) const;
   [[noreturn]] void raise_write_error();
 };
