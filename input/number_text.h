@@ -3,3 +3,8 @@
 // 0 for none), in the "C" locale the command runs in, but without atof's cost on plain tokens.
 
 double atof_exact(const char* text);
+
+// The same value for the token that starts at `token` (not at white space) and ends at the next
+// white space or NUL, read where it stands in the text, without a copy; `end` := where it ends.
+// The text only needs its NUL at the end.
+double atof_in_place(const char* token, const char*& end);
