@@ -89,6 +89,12 @@ void file_writer::put_range(str_range r) {
   std::memmove(data + old, r.begin, static_cast<size_t>(n));
 }
 
+void file_writer::grow_room(int32_t n) {
+  int32_t old = count;
+  set_count_keep(old + n);
+  count = old;
+}
+
 void file_writer::put_char(char c) {
   *push_back() = c;
   threshold_check();

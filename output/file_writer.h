@@ -34,6 +34,18 @@ class file_writer : public file_out, public out_buffer {
   // whose loss would matter; close and the destructor only try.
   void finish();
 
+  // At least n free bytes at the end of the buffered text, for a formatter to write into; only
+  // commit makes them part of the text. Any other operation in between invalidates the pointer.
+  char* room(int32_t n) {
+    if (n > capacity - count) grow_room(n);
+    return data + count;
+  }
+  // The first n bytes of the room become text (no NUL among them), as put_range would add them.
+  void commit(int32_t n) {
+    count += n;
+    threshold_check();
+  }
+
   void close() override;
   void flush() override;
   void put_range(str_range r) override;
@@ -51,6 +63,7 @@ class file_writer : public file_out, public out_buffer {
     if (count > threshold) write_out_older();
   }
   void write_out_older();
+  void grow_room(int32_t n);
   // Everything buffered to the stream, up to a NUL among it; false when the stream refused.
   bool write_out_all();
   bool write_bytes(const char* p, int32_t n);

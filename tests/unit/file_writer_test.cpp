@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -344,4 +345,24 @@ TEST(file_writer_test, reopen_of_a_rewritten_file_truncates) {
   f.w.put_text("new");
   f.w.finish();
   EXPECT_EQ(f.folder.read("out.xy"), "new");
+}
+
+// Text formatted into the writer's room, committed, goes out as put_range's would, across the
+// buffer's write-outs and with the room larger than what is committed.
+TEST(file_writer_test, room_and_commit) {
+  writer_on_file f;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    std::string line = std::to_string(i * 7) + " " + std::to_string(i) + "\n";
+    char* p = f.w.room(64);
+    std::memcpy(p, line.data(), line.size());
+    f.w.commit(static_cast<int32_t>(line.size()));
+    expected += line;
+    EXPECT_LE(f.w.count, f.w.threshold);
+  }
+  EXPECT_EQ(f.w.last_written(), '\n');
+  f.w.room(100000);  // larger than the buffer: it grows, the text stays
+  EXPECT_GE(f.w.capacity - f.w.count, 100000);
+  f.w.finish();
+  EXPECT_EQ(f.folder.read("out.xy"), expected);
 }
