@@ -10,7 +10,7 @@ struct fault {
   bool sticky = false;
   bool tripped = false;
 };
-fault faults[5];
+fault faults[6];
 }  // namespace
 
 void inject_fault(io_call call, int32_t nth, bool sticky) {

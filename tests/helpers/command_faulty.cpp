@@ -1,5 +1,5 @@
 // The command's run with one kind of file-system call made to fail:
-//   command_faulty read|write|flush|close NTH once|sticky WAVELENGTH PATTERN [switches]
+//   command_faulty read|write|flush|close|cut NTH once|sticky WAVELENGTH PATTERN [switches]
 // The run itself is the command's: the listing, "Processing", each file converted, the raised
 // error printed.
 
@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
     call = platform::io_call::flush;
   else if (std::strcmp(argv[1], "close") == 0)
     call = platform::io_call::close;
+  else if (std::strcmp(argv[1], "cut") == 0)
+    call = platform::io_call::cut;
   else
     return 2;
   nth = std::atoi(argv[2]);
