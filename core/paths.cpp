@@ -4,6 +4,7 @@
 
 #include "core/dyn_array.h"
 #include "core/except_3.h"
+#include "core/thread_count.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -13,9 +14,6 @@ bool is_separator(char c) { return c == '/' || c == ':' || c == '\\'; }
 struct char_pair {
   char c[2];
 };
-
-// The last directory read; shared, so current_dir runs on one thread at a time.
-char cwd_buffer[1000];
 
 }  // namespace
 
@@ -101,6 +99,8 @@ void dos_separators(sstring& text) {
 }
 
 void current_dir(sstring& out) {
+  // On the stack: threads resolve names at the same time.
+  char cwd_buffer[1000];
   if (!platform::current_directory(cwd_buffer, sizeof cwd_buffer)) raise_error("getcwd error");
   out.assign(cwd_buffer);
 }
@@ -115,7 +115,7 @@ char* path_char_buffer() {
   struct buffers {
     dyn_array<char_pair> pairs;
     buffers() {
-      pairs.resize(omp_get_max_threads());
+      pairs.resize(per_thread_slots());
       for (int32_t i = 0; i < pairs.count; ++i) pairs[i].c[1] = 0;
     }
   };

@@ -1,5 +1,6 @@
 #include "input/file_reader.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -7,14 +8,23 @@
 #include "platform/file_system.h"
 
 namespace {
-int32_t reader_serial = 0;
+// Readers may be made on several threads at once; each takes the next number.
+std::atomic<int32_t> reader_serial{0};
+
+int32_t next_serial() {
+  int32_t old = reader_serial.load(std::memory_order_relaxed);
+  int32_t next = 0;
+  do {
+    next = old >= 2147483637 ? 1 : old + 1;
+  } while (!reader_serial.compare_exchange_weak(old, next, std::memory_order_relaxed));
+  return next;
 }
+}  // namespace
 
 file_reader::file_reader(str_range name_text, int32_t bits) : file_reader(name_text, bits, 0) {}
 
 file_reader::file_reader(str_range name_text, int32_t bits, int32_t skipped_lines) {
-  if (++reader_serial > 2147483637) reader_serial = 1;
-  serial_number = reader_serial;
+  serial_number = next_serial();
   mode_bits = bits;
   skip_lines = skipped_lines;
   set_name(name_text);

@@ -41,6 +41,12 @@ bool file_writer::write_out_all() {
   return ok;
 }
 
+void file_writer::write_through(const char* p, int32_t n) {
+  bool ok = write_out_all();
+  ok = write_bytes(p, n) && ok;
+  if (!ok) raise_write_error();
+}
+
 void file_writer::raise_write_error() { raise_error("Cannot write file", &name); }
 
 void file_writer::finish() {

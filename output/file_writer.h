@@ -46,6 +46,11 @@ class file_writer : public file_out, public out_buffer {
     threshold_check();
   }
 
+  // Writes out what is buffered, then n bytes straight to the file (no copy into the buffer),
+  // raising " Cannot write file NAME" when the file refuses them. The buffer is empty after,
+  // as after flush. For text made elsewhere, a whole file's lines at a time.
+  void write_through(const char* p, int32_t n);
+
   void close() override;
   void flush() override;
   void put_range(str_range r) override;
