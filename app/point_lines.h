@@ -1,0 +1,58 @@
+#pragma once
+// The values of a loaded text read as points (Q and intensity, and σ with -xye) and made into
+// the output's lines, piece by piece: the text is cut at white space, and a piece makes the
+// lines of the points whose first value starts in it, reading past its end for the rest of its
+// last point. Pieces share nothing but the text they read, so several threads may make them;
+// their lines in piece order are the lines of the whole text.
+
+#include <cstdint>
+
+#include "app/run_values.h"
+#include "core/dyn_array.h"
+#include "core/sstring.h"
+
+struct text_piece {
+  const char* begin = nullptr;  // the first character of a value, or the text's end
+  const char* end = nullptr;    // the next piece's begin, or the text's end
+  int64_t values_before = 0;    // values that start before begin
+};
+
+// About this much text per piece. The pieces, and so the order in which the sums of -correct
+// add up, depend on the text alone, never on the number of threads.
+constexpr int64_t piece_bytes = int64_t(1) << 20;
+
+// The pieces of the `length` bytes at text (a NUL at text[length]): one for a text of at most
+// piece_bytes, else pieces of about that size, their values counted on up to `threads` threads.
+void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<text_piece>& pieces);
+
+// What a piece's points give before any line is made: the sums of -correct and, with -strict,
+// the first fault in text order. A piece stops looking at its first word.
+struct piece_check {
+  double s1 = 0;                   // Σ|I|
+  double s2 = 0;                   // Σ|I·cos θ·4π/λ|
+  const char* word = nullptr;      // the first value that is no number
+  const char* no_angle = nullptr;  // the Q of the first point without an angle
+  bool cut_short = false;          // the text ends inside its last point
+};
+void check_piece(const text_piece& piece, const run_values& run, piece_check& check);
+
+// Lines made in memory, ahead of their file.
+class text_block {
+ public:
+  char_buffer bytes;  // count: the bytes made
+
+  char* room(int32_t n) {
+    if (n > bytes.capacity - bytes.count) grow(n);
+    return bytes.data + bytes.count;
+  }
+  void commit(int32_t n) { bytes.count += n; }
+  void clear() { bytes.count = 0; }
+
+ private:
+  void grow(int32_t n);
+};
+
+// The lines of a piece's points, each intensity (and σ) multiplied by the scale factor, put at
+// out.room() and out.commit(): a text_block or a file_writer.
+template <class sink>
+void put_piece_lines(const text_piece& piece, const run_values& run, double scale, sink& out);
