@@ -69,6 +69,19 @@ bool same_name(const sstring& a, const sstring& b) {
 
 namespace {
 
+// The lines of piece i, from the values kept or from the text.
+template <class sink>
+void put_lines(const run_values& run, prepared_file& f, int32_t i, sink& out) {
+  if (f.values.count > 0) {
+    put_kept_lines(f.values[i], run.xye, f.scale, out);
+    f.values[i].two_theta.release();
+    f.values[i].intensity.release();
+    f.values[i].sigma.release();
+  } else {
+    put_piece_lines(f.pieces[i], run, f.scale, out);
+  }
+}
+
 // The lines of all pieces into the writer: those made ahead, or made now, on up to `threads`
 // threads while this one writes them in order.
 void fill(file_writer& writer, const run_values& run, int32_t threads, prepared_file& f) {
@@ -78,7 +91,7 @@ void fill(file_writer& writer, const run_values& run, int32_t threads, prepared_
   }
   int32_t n = f.pieces.count;
   if (threads <= 1 || n <= 1) {
-    for (int32_t i = 0; i < n; ++i) put_piece_lines(f.pieces[i], run, f.scale, writer);
+    for (int32_t i = 0; i < n; ++i) put_lines(run, f, i, writer);
     return;
   }
   const int32_t window = 2 * threads;
@@ -92,7 +105,8 @@ void fill(file_writer& writer, const run_values& run, int32_t threads, prepared_
         text_block& block = blocks[i % window];
         block.clear();
         try {
-          put_piece_lines(f.pieces[i], run, f.scale, block);
+          block.room(static_cast<int32_t>(f.pieces[i].end - f.pieces[i].begin) * 5 / 4 + 256);
+          put_lines(run, f, i, block);
           failed[i % window] = false;
         } catch (...) {
           failed[i % window] = true;
@@ -183,8 +197,10 @@ void check_input(const run_values& run, int32_t threads, prepared_file& f) {
   if (!run.correct && !run.strict) return;
   int32_t n = f.pieces.count;
   dyn_array<piece_check> checks(n);
+  if (run.correct) f.values.resize(n);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
-  for (int32_t i = 0; i < n; ++i) check_piece(f.pieces[i], run, checks[i]);
+  for (int32_t i = 0; i < n; ++i)
+    check_piece(f.pieces[i], run, checks[i], run.correct ? &f.values[i] : nullptr);
   if (run.strict) {
     for (int32_t i = 0; i < n; ++i)
       if (checks[i].word != nullptr) {
@@ -206,11 +222,16 @@ void check_input(const run_values& run, int32_t threads, prepared_file& f) {
       }
   }
   if (!run.correct) return;
+  // Point after point in text order, as one thread reading the file would add them up.
   double s1 = 0;
   double s2 = 0;
   for (int32_t i = 0; i < n; ++i) {
-    s1 += checks[i].s1;
-    s2 += checks[i].s2;
+    piece_values& v = f.values[i];
+    for (int32_t j = 0; j < v.intensity.count; ++j) {
+      s1 += v.input_intensity[j];
+      s2 += std::fabs(v.intensity[j]);
+    }
+    v.input_intensity.release();
   }
   double divisor = s2 >= 0 && s2 <= 1e-100 ? 1e-100 : s2;
   f.scale = s1 / divisor;
@@ -220,7 +241,7 @@ void make_lines(const run_values& run, prepared_file& f) {
   f.lines.clear();
   // About as many bytes out as in.
   f.lines.room(static_cast<int32_t>(text_length(f)) + g8_triple_line_room);
-  for (int32_t i = 0; i < f.pieces.count; ++i) put_piece_lines(f.pieces[i], run, f.scale, f.lines);
+  for (int32_t i = 0; i < f.pieces.count; ++i) put_lines(run, f, i, f.lines);
   f.lines_made = true;
 }
 

@@ -28,6 +28,7 @@ struct prepared_file {
   sstring output;
   std::unique_ptr<file_reader> reader;  // the loaded, cleaned text
   dyn_array<text_piece> pieces;
+  dyn_array<piece_values> values;  // each piece's values, kept with -correct
   double scale = 1.0;
   text_block lines;
   bool lines_made = false;

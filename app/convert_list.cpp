@@ -13,6 +13,10 @@
 
 namespace {
 
+// Files up to this size are read and formatted ahead whole, by one worker each; a larger one
+// gets every thread to itself when its turn comes.
+constexpr int64_t read_ahead_bytes = 4 * piece_bytes;
+
 // A name reduced to what two spellings of one file surely share: the part after the last
 // separator, case ignored. Equal keys may be one file; different keys never are, within
 // one folder or across the pattern's folder and the output folder.
@@ -78,7 +82,7 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const ru
           slot* s = slots[k % window].get();
           if (s == nullptr || dependent[i]) return;
           try {
-            if (!load_input(dir, names[i], run, s->f, piece_bytes)) return;
+            if (!load_input(dir, names[i], run, s->f, read_ahead_bytes)) return;
             check_input(run, 1, s->f);
             make_lines(run, s->f);
             s->loaded = true;
@@ -102,7 +106,7 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const ru
           try {
             if (!s->loaded) {
               // Read only now, after every earlier file is written.
-              if (!load_input(dir, names[i], run, s->f, piece_bytes)) {
+              if (!load_input(dir, names[i], run, s->f, read_ahead_bytes)) {
                 paused = i;
                 return false;
               }

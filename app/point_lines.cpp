@@ -83,8 +83,17 @@ void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<tex
   }
 }
 
-void check_piece(const text_piece& piece, const run_values& run, piece_check& check) {
+void check_piece(const text_piece& piece, const run_values& run, piece_check& check,
+                 piece_values* kept) {
   const int32_t per_point = values_per_point(run);
+  if (kept != nullptr) {
+    // A point takes at least four bytes ("1 2\n"); most take far more.
+    int32_t guess = static_cast<int32_t>((piece.end - piece.begin) / 16 + 16);
+    kept->two_theta.reserve(guess);
+    kept->intensity.reserve(guess);
+    kept->input_intensity.reserve(guess);
+    if (per_point == 3) kept->sigma.reserve(guess);
+  }
   const char* p = first_point(piece, per_point);
   for (;;) {
     p = skip_white_text(p);
@@ -105,9 +114,12 @@ void check_piece(const text_piece& piece, const run_values& run, piece_check& ch
     }
     double theta = std::asin(run.k * q_of(run, v[0]));
     if (run.strict && std::isnan(theta) && check.no_angle == nullptr) check.no_angle = q_token;
-    if (run.correct) {
-      check.s1 += std::fabs(v[1]);
-      check.s2 += std::fabs((std::cos(theta) * run.k_inv) * v[1]);
+    if (kept != nullptr) {
+      double factor = std::cos(theta) * run.k_inv;
+      kept->two_theta.push_back(theta * degrees_of_two_theta);
+      kept->input_intensity.push_back(std::fabs(v[1]));
+      kept->intensity.push_back(factor * v[1]);
+      if (per_point == 3) kept->sigma.push_back(std::fabs(factor) * v[2]);
     }
   }
 }
@@ -144,6 +156,26 @@ void put_piece_lines(const text_piece& piece, const run_values& run, double scal
   }
 }
 
+template <class sink>
+void put_kept_lines(const piece_values& values, bool with_sigma, double scale, sink& out) {
+  const double sigma_scale = std::fabs(scale);
+  for (int32_t i = 0; i < values.two_theta.count; ++i) {
+    if (with_sigma) {
+      char* start = out.room(g8_triple_line_room);
+      out.commit(static_cast<int32_t>(put_g8_triple_line(start, values.two_theta[i],
+                                                         scale * values.intensity[i],
+                                                         sigma_scale * values.sigma[i]) -
+                                      start));
+    } else {
+      char* start = out.room(g8_pair_line_room);
+      out.commit(static_cast<int32_t>(
+          put_g8_pair_line(start, values.two_theta[i], scale * values.intensity[i]) - start));
+    }
+  }
+}
+
+template void put_kept_lines<text_block>(const piece_values&, bool, double, text_block&);
+template void put_kept_lines<file_writer>(const piece_values&, bool, double, file_writer&);
 template void put_piece_lines<text_block>(const text_piece&, const run_values&, double,
                                           text_block&);
 template void put_piece_lines<file_writer>(const text_piece&, const run_values&, double,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -262,4 +263,35 @@ TEST(parallel_test, thread_count_file_caps_the_run) {
   EXPECT_EQ(r3.out, r1.out);
   for (int i = 0; i < 30; ++i)
     EXPECT_EQ(capped.read(number_name("f", i) + ".xy"), one.read(number_name("f", i) + ".xy"));
+}
+
+// -correct on a file of many pieces, on one thread and on four: the lines that the Bragg
+// relation and sums in file order give, computed here on their own.
+TEST(parallel_test, correct_on_a_large_file_gives_the_relation) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> q(0.05, 9.0);
+  std::uniform_real_distribution<double> exponent(2.0, 5.0);
+  std::vector<std::string> texts;
+  std::string text;
+  char value[32];
+  for (int i = 0; i < 120000; ++i) {
+    std::snprintf(value, sizeof value, "%.8g", q(random));
+    texts.push_back(value);
+    std::snprintf(value, sizeof value, "%.7g", std::pow(10.0, exponent(random)));
+    texts.push_back(value);
+    text += texts[texts.size() - 2] + " " + texts.back() + "\n";
+  }
+  std::vector<pair_text> pairs;
+  for (size_t i = 0; i < texts.size(); i += 2)
+    pairs.push_back({texts[i].c_str(), texts[i + 1].c_str()});
+  const std::string expected = expected_xy(pairs, 0.9, true);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    temp_folder folder;
+    folder.write("big.dat", text);
+    auto r = run_ravelmap({"0.9", "big.dat", "-correct"}, folder.path(),
+                          {std::string("OMP_NUM_THREADS=") + threads});
+    EXPECT_EQ(r.out, "Processing\n" + writing("big.dat.xy"));
+    EXPECT_TRUE(folder.read("big.dat.xy") == expected);
+  }
 }
