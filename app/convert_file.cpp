@@ -174,13 +174,14 @@ void output_name(const sstring& input, const run_values& run, sstring& output) {
 }
 
 bool load_input(const sstring& dir, const sstring& name, const run_values& run, prepared_file& f,
-                int64_t most) {
+                int64_t most, int32_t threads) {
   f.input = dir;
   f.input.append(name.range());
   int32_t bits = reader_bits(run);
   // Made closed, so that the size can be looked at before anything is read.
   f.reader.reset(new file_reader(f.input.range(), bits & ~open_on_create, run.skip_lines));
   f.reader->mode_bits = bits;
+  f.reader->load_threads = threads;
   if (f.reader->file_size() > most) {
     f.reader.reset();
     return false;
@@ -262,7 +263,7 @@ void write_output(const run_values& run, int32_t threads, prepared_file& f) {
 
 void convert_file(const sstring& dir, const sstring& name, const run_values& run, int32_t threads) {
   prepared_file f;
-  load_input(dir, name, run, f);
+  load_input(dir, name, run, f, INT64_MAX, threads);
   check_input(run, threads, f);
   write_output(run, threads, f);
 }

@@ -34,10 +34,10 @@ struct prepared_file {
   bool lines_made = false;
 };
 
-// Names dir + name and its output, and loads the input unless it is larger than `most` bytes
-// (false: nothing is opened). Raises the open, read and comment errors.
+// Names dir + name and its output, and loads the input on up to `threads` threads unless it is
+// larger than `most` bytes (false: nothing is opened). Raises the open, read and comment errors.
 bool load_input(const sstring& dir, const sstring& name, const run_values& run, prepared_file& f,
-                int64_t most = INT64_MAX);
+                int64_t most = INT64_MAX, int32_t threads = 1);
 // Cuts the loaded text into pieces and checks them on up to `threads` threads; raises the
 // errors of -strict, each the first of its kind in text order.
 void check_input(const run_values& run, int32_t threads, prepared_file& f);

@@ -183,8 +183,15 @@ TEST(parallel_test, four_threads_write_what_one_writes) {
   std::mt19937 random(15);
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < 40; ++i) files.push_back({number_name("m", i), mixed_text(random, i * 37)});
-  // About 3.5 MiB: several pieces, with comments across their borders.
-  files.push_back({"large.dat", mixed_text(random, 120000)});
+  // About 5 MiB: many pieces, with comments across their borders, loaded and cleaned by
+  // several threads; carriage returns and NULs that loading makes spaces.
+  std::string large = mixed_text(random, 180000);
+  for (size_t i = 1000; i < large.size(); i += 100003) {
+    size_t line_end = large.find('\n', i);
+    if (line_end == std::string::npos) break;
+    large.insert(line_end, i % 2 == 0 ? std::string("\r") : std::string(1, '\0'));
+  }
+  files.push_back({"large.dat", large});
   files.push_back({"odd.dat", "1 2 3 4 5"});
   auto setup = [&](const temp_folder& f) {
     fs::create_directory(f.at("out"));
