@@ -4,6 +4,7 @@
 
 #include "core/dyn_array.h"
 #include "core/except_3.h"
+#include "core/thread_count.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -115,7 +116,7 @@ char* path_char_buffer() {
   struct buffers {
     dyn_array<char_pair> pairs;
     buffers() {
-      pairs.resize(omp_get_max_threads());
+      pairs.resize(bounded_max_threads());
       for (int32_t i = 0; i < pairs.count; ++i) pairs[i].c[1] = 0;
     }
   };
