@@ -38,6 +38,14 @@ void read_pairs(file_reader& reader, columns& c) {
   }
 }
 
+// sum_abs over the elements whose θ is a number.
+double sum_abs_with_angle(const dyn_array<double>& values, const dyn_array<double>& theta) {
+  double sum = 0;
+  for (int32_t i = 0; i < values.count; ++i)
+    if (!std::isnan(theta[i])) sum += std::fabs(values[i]);
+  return sum;
+}
+
 // Returns the scale factor of the intensities.
 double to_two_theta(const run_values& run, columns& c) {
   int32_t n = c.x.count;
@@ -47,9 +55,12 @@ double to_two_theta(const run_values& run, columns& c) {
     c.x[i] = c.theta[i] * 114.59155902616476;
   }
   if (!run.correct) return 1.0;
-  double s1 = sum_abs(c.y);
+  // Both sums run over the points that have an angle: one Q beyond 4π/λ would otherwise make
+  // them not-a-number and take every intensity of the file with it. A point without an angle
+  // still gets not-a-number, from its cosine.
+  double s1 = sum_abs_with_angle(c.y, c.theta);
   for (int32_t i = 0; i < n; ++i) c.y[i] = (std::cos(c.theta[i]) * run.k_inv) * c.y[i];
-  double s2 = sum_abs(c.y);
+  double s2 = sum_abs_with_angle(c.y, c.theta);
   double divisor = s2 >= 0 && s2 <= 1e-100 ? 1e-100 : s2;
   return s1 / divisor;
 }
