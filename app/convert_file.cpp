@@ -117,7 +117,7 @@ void convert_file(const sstring& dir, const sstring& name, const run_values& run
   file_reader reader(input.range(), open_on_create | load_on_open | strip_comments);
   sstring output(input);
   if (run.remove_old_ext)
-    change_ext(output);
+    change_name_ext(output);
   else
     output.append(".xy");
   read_pairs(reader, c);
