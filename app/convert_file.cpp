@@ -114,7 +114,8 @@ void replace_in_place(const sstring& output, const columns& c, double scale) {
 void convert_file(const sstring& dir, const sstring& name, const run_values& run, columns& c) {
   sstring input(dir);
   input.append(name.range());
-  file_reader reader(input.range(), open_on_create | load_on_open | strip_comments);
+  // Inputs are only read: a write-protected data file converts.
+  file_reader reader(input.range(), open_on_create | load_on_open | strip_comments | read_only);
   sstring output(input);
   if (run.remove_old_ext)
     change_name_ext(output);

@@ -15,7 +15,7 @@ file_reader::file_reader(str_range name_text, int32_t bits) {
   serial_number = reader_serial;
   mode_bits = bits;
   set_name(name_text);
-  set_mode("r+b");
+  set_mode(bits & read_only ? "rb" : "r+b");
   default_mode();
   if (mode_bits & open_on_create) open(raise_on_failure | report_on_failure);
 }

@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// fopen; a name that is a directory fails to open, as on Windows.
+// fopen; a name that is a directory fails to open, as on Windows, and a read ("r" modes) opens
+// only a regular file, never blocking on a FIFO.
 FILE* open_file(const char* name, const char* mode);
 // fread / fwrite / fflush / fclose through the fault seam below; same results as the C library.
 size_t read_file(void* buffer, size_t size, FILE* stream);

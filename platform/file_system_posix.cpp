@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,15 +29,38 @@ std::string posix_name(const char* name) {
 FILE* open_file(const char* name, const char* mode) {
   if (fault_due(io_call::open)) return nullptr;
   std::string path = posix_name(name);
-  FILE* f = std::fopen(path.c_str(), mode);
-  if (f == nullptr) return nullptr;
-  // Linux opens a directory for reading; Windows refuses, and so do we.
+  if (mode[0] != 'r') {
+    FILE* f = std::fopen(path.c_str(), mode);
+    if (f == nullptr) return nullptr;
+    // Linux opens a directory for reading; Windows refuses, and so do we.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fclose(f);
+      errno = EISDIR;
+      return nullptr;
+    }
+    return f;
+  }
+  // Only a regular file is read: a folder, a device or a FIFO is refused. Non-blocking, so that
+  // opening a FIFO with no writer returns at once and can be refused.
+  bool update = std::strchr(mode, '+') != nullptr;
+  int fd = open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    errno = EISDIR;
+  bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    int why = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = why;
     return nullptr;
   }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, mode);
+  if (f == nullptr) close(fd);
   return f;
 }
 

@@ -17,10 +17,12 @@ FILE* open_file(const char* name, const char* mode) {
   FILE* f = std::fopen(name, mode);
   if (f == nullptr) return nullptr;
   // The run time refuses a directory by itself; asking again keeps that true whatever it is.
+  // Only a regular file is read: a device such as NUL or CON is refused.
   struct _stat64 st;
-  if (_fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFDIR) != 0) {
+  if (_fstat64(_fileno(f), &st) == 0 &&
+      ((st.st_mode & _S_IFDIR) != 0 || (mode[0] == 'r' && (st.st_mode & _S_IFREG) == 0))) {
+    errno = (st.st_mode & _S_IFDIR) != 0 ? EISDIR : EINVAL;
     std::fclose(f);
-    errno = EISDIR;
     return nullptr;
   }
   return f;

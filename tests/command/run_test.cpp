@@ -183,17 +183,6 @@ TEST(run_test, permissions) {
        "Access is denied.\n",
        {"a.dat"},
        "a.dat"},
-      {"input not writable",
-       {"1.5406", "*.dat"},
-       [](const temp_folder& f) {
-         f.write("a.dat", "1 2\n");
-         fs::permissions(f.at("a.dat"), read_all);
-       },
-       fs::perms::all,
-       "Processing\n Cannot open file a.dat\n",
-       "",
-       {"a.dat", "ravelmap.tmp"},
-       "a.dat"},
       {"output not writable",
        {"1.5406", "*.dat"},
        [](const temp_folder& f) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,13 @@
 
 using namespace command_test;
 
+namespace fs = std::filesystem;
+
 using names = std::vector<std::string>;
 
 namespace {
+
+const fs::perms read_all = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 
 // The built command started by the shell after `redirections` (such as "2>&-") are applied to it.
 platform::process_result run_ravelmap_with(const std::string& redirections,
@@ -73,4 +79,51 @@ TEST(safety_test, absurd_thread_setting_runs_as_usual) {
     EXPECT_EQ(r.out, "Processing\n" + writing("a.dat.xy"));
     EXPECT_EQ(folder.read("a.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
   }
+}
+
+// Only regular files are converted; the run stops at anything else in the list as it does at a
+// folder, without waiting on a FIFO that nobody writes.
+TEST(safety_test, listed_names_that_are_not_regular_files) {
+  struct {
+    const char* name;
+    std::function<void(const temp_folder&)> make_x;  // makes x.dat
+  } cases[] = {
+      {"FIFO",
+       [](const temp_folder& f) {
+         ASSERT_EQ(platform::run_process({"/usr/bin/mkfifo", f.at("x.dat")}, f.path()).exit_code,
+                   0);
+       }},
+      {"null device", [](const temp_folder& f) { fs::create_symlink("/dev/null", f.at("x.dat")); }},
+      {"zero device", [](const temp_folder& f) { fs::create_symlink("/dev/zero", f.at("x.dat")); }},
+      {"folder", [](const temp_folder& f) { fs::create_directory(f.at("x.dat")); }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    temp_folder folder;
+    folder.write("a.dat", "1 2\n");
+    folder.write("y.dat", "3 4\n");
+    row.make_x(folder);
+    auto r = run_ravelmap({"1.5406", "*.dat"}, folder.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Processing\n" + writing("a.dat.xy") + " Cannot open file x.dat\n");
+    EXPECT_EQ(folder.names(), (names{"a.dat", "a.dat.xy", "ravelmap.tmp", "x.dat", "y.dat"}));
+  }
+}
+
+// Archived data and read-only shares: an input is only read, so it needs no write permission.
+TEST(safety_test, write_protected_input_converts) {
+  std::vector<std::string> prefix;
+  std::string why;
+  if (!unprivileged_prefix(prefix, why)) GTEST_SKIP() << why;
+  temp_folder folder;
+  folder.write("a.dat", "1 2\n");
+  fs::permissions(folder.at("a.dat"), read_all);
+  fs::permissions(folder.path(), fs::perms::all);
+  auto r = run_ravelmap_as(prefix, {"1.5406", "*.dat"}, folder.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Processing\n" + writing("a.dat.xy"));
+  EXPECT_EQ(folder.read("a.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
+  EXPECT_EQ(folder.read("a.dat"), "1 2\n");
 }
