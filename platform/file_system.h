@@ -26,14 +26,24 @@ int remove_file(const char* name);
 // Replaces `to` by `from` (both in one folder); 0 on success.
 int rename_file(const char* from, const char* to);
 
+// Creates a new, empty file named `prefix` followed by six characters that make the name unique,
+// exclusively, so that it never takes over an existing file (or a link's target). Its name goes
+// to `name` (`size` bytes, terminator included). False when it cannot be made.
+bool create_unique_file(const char* prefix, char* name, int32_t size);
+
 // getcwd into buffer (size bytes, terminator included); false when it fails or does not fit.
 bool current_directory(char* buffer, int32_t size);
+
+// A new file of the current folder for a listing, made as create_unique_file makes it; when it
+// cannot be made, says so on standard error as the interpreter's redirection would.
+bool create_listing_file(const char* prefix, char* name, int32_t size);
 
 // Writes into `listing_name`, in the current directory, the listing of `pattern` that the
 // command interpreter's `dir` gives in its default long format. Windows hands `command_line`
 // (dir "PATTERN" >"LISTING") to the interpreter; POSIX writes the same listing itself, without
-// a shell. Messages such as "File Not Found" go to standard error.
-void write_directory_listing(const char* command_line, const char* pattern,
+// a shell. Messages such as "File Not Found" go to standard error. False when the listing file
+// is known not to hold the whole listing (a failed write or close).
+bool write_directory_listing(const char* command_line, const char* pattern,
                              const char* listing_name);
 
 // Test seam for fault injection, never used by the command: makes the nth call of a kind

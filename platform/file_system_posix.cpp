@@ -77,6 +77,20 @@ int rename_file(const char* from, const char* to) {
   return std::rename(posix_name(from).c_str(), posix_name(to).c_str());
 }
 
+bool create_unique_file(const char* prefix, char* name, int32_t size) {
+  std::string path = posix_name(prefix) + "XXXXXX";
+  if (path.size() + 1 > static_cast<size_t>(size)) return false;
+  std::memcpy(name, path.c_str(), path.size() + 1);
+  // mkstemp creates with O_EXCL, mode 0600.
+  int fd = mkstemp(name);
+  if (fd < 0) {
+    name[0] = 0;
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
 bool current_directory(char* buffer, int32_t size) {
   return getcwd(buffer, static_cast<size_t>(size)) != nullptr;
 }

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/faults.h"
 #include "platform/file_system.h"
@@ -40,6 +42,35 @@ int remove_file(const char* name) { return std::remove(name); }
 int rename_file(const char* from, const char* to) {
   // The run time's rename refuses an existing target; the caller means to replace it.
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+
+bool create_unique_file(const char* prefix, char* name, int32_t size) {
+  size_t n = std::strlen(prefix);
+  if (n + 7 > static_cast<size_t>(size)) return false;
+  static unsigned counter = 0;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  uint64_t seed = static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 32);
+  const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t v = seed + 0x9E3779B97F4A7C15ull * (++counter);
+    std::memcpy(name, prefix, n);
+    for (int i = 0; i < 6; ++i) {
+      name[n + i] = digits[v % 36];
+      v /= 36;
+    }
+    name[n + 6] = 0;
+    // CREATE_NEW fails on any existing name, a link included: nothing is taken over.
+    HANDLE h =
+        CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  name[0] = 0;
+  return false;
 }
 
 bool current_directory(char* buffer, int32_t size) { return _getcwd(buffer, size) != nullptr; }

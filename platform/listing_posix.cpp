@@ -97,28 +97,45 @@ std::string absolute_folder(const std::string& folder) {
   return out.empty() ? "/" : out;
 }
 
-void write_entry(FILE* f, const entry& e) {
+// printf onto the end of `out`.
+template <typename... A>
+void appendf(std::string& out, const char* format, A... args) {
+  char line[512];
+  int n = std::snprintf(line, sizeof line, format, args...);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof line) {
+    out.append(line, static_cast<size_t>(n));
+    return;
+  }
+  std::vector<char> big(static_cast<size_t>(n) + 1);
+  std::snprintf(big.data(), big.size(), format, args...);
+  out.append(big.data(), static_cast<size_t>(n));
+}
+
+void add_entry(std::string& out, const entry& e) {
   struct tm t;
   localtime_r(&e.mtime, &t);
   int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
-  std::fprintf(f, "%02d/%02d/%04d  %02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, hour,
-               t.tm_min, t.tm_hour < 12 ? "AM" : "PM");
+  appendf(out, "%02d/%02d/%04d  %02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, hour,
+          t.tm_min, t.tm_hour < 12 ? "AM" : "PM");
   if (e.is_dir)
-    std::fprintf(f, "    <DIR>          %s\n", e.name.c_str());
+    appendf(out, "    <DIR>          %s\n", e.name.c_str());
   else
-    std::fprintf(f, "%18s %s\n", thousands(e.size).c_str(), e.name.c_str());
+    appendf(out, "%18s %s\n", thousands(e.size).c_str(), e.name.c_str());
 }
 
-}  // namespace
-
-void write_directory_listing(const char*, const char* pattern, const char* listing_name) {
-  // The redirection creates the listing file before the folder is read; when it cannot, nothing
-  // is listed at all.
+// The listing into its file, every byte of it: false when a write or the close failed (a full
+// disk, a file-size limit), so that a cut listing is never read as a shorter list.
+bool put_listing(const char* listing_name, const std::string& text) {
   FILE* out = open_file(listing_name, "w");
-  if (out == nullptr) {
-    std::fprintf(stderr, "Access is denied.\n");
-    return;
-  }
+  if (out == nullptr) return false;
+  bool ok = write_file(text.data(), text.size(), out) == text.size();
+  ok = flush_file(out) == 0 && ok;
+  return close_file(out) == 0 && ok;
+}
+
+// Lists the pattern into `text`.
+void list_pattern(const char* pattern, std::string& text) {
   std::string pat(pattern);
   std::replace(pat.begin(), pat.end(), '\\', '/');
   size_t slash = pat.rfind('/');
@@ -137,11 +154,10 @@ void write_directory_listing(const char*, const char* pattern, const char* listi
   }
   if (wildcard.empty()) wildcard = "*";
 
-  std::fprintf(out, " Volume in drive / has no label.\n");
-  std::fprintf(out, " Volume Serial Number is 0000-0000\n");
+  text += " Volume in drive / has no label.\n";
+  text += " Volume Serial Number is 0000-0000\n";
   DIR* d = opendir(folder_path.c_str());
   if (d == nullptr) {
-    std::fclose(out);
     std::fprintf(stderr, "The system cannot find the path specified.\n");
     return;
   }
@@ -149,7 +165,7 @@ void write_directory_listing(const char*, const char* pattern, const char* listi
   std::string shown = absolute_folder(folder_path);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  std::fprintf(out, "\n Directory of %s\n\n", shown.c_str());
+  text += "\n Directory of " + shown + "\n\n";
 
   std::vector<entry> entries;
   while (dirent* de = readdir(d)) {
@@ -171,14 +187,13 @@ void write_directory_listing(const char*, const char* pattern, const char* listi
   closedir(d);
 
   if (entries.empty()) {
-    std::fclose(out);
     std::fprintf(stderr, "File Not Found\n");
     return;
   }
   std::sort(entries.begin(), entries.end(), listing_order);
   int64_t files = 0, dirs = 0, bytes = 0;
   for (const entry& e : entries) {
-    write_entry(out, e);
+    add_entry(text, e);
     if (e.is_dir) {
       ++dirs;
     } else {
@@ -190,11 +205,24 @@ void write_directory_listing(const char*, const char* pattern, const char* listi
   int64_t free_bytes = statvfs(folder_path.c_str(), &vfs) == 0
                            ? static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)
                            : 0;
-  std::fprintf(out, "%16lld File(s) %14s bytes\n", static_cast<long long>(files),
-               thousands(bytes).c_str());
-  std::fprintf(out, "%16lld Dir(s) %15s bytes free\n", static_cast<long long>(dirs),
-               thousands(free_bytes).c_str());
-  std::fclose(out);
+  appendf(text, "%16lld File(s) %14s bytes\n", static_cast<long long>(files),
+          thousands(bytes).c_str());
+  appendf(text, "%16lld Dir(s) %15s bytes free\n", static_cast<long long>(dirs),
+          thousands(free_bytes).c_str());
+}
+
+}  // namespace
+
+bool create_listing_file(const char* prefix, char* name, int32_t size) {
+  if (create_unique_file(prefix, name, size)) return true;
+  std::fprintf(stderr, "Access is denied.\n");
+  return false;
+}
+
+bool write_directory_listing(const char*, const char* pattern, const char* listing_name) {
+  std::string text;
+  list_pattern(pattern, text);
+  return put_listing(listing_name, text);
 }
 
 }  // namespace platform

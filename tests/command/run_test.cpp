@@ -198,18 +198,17 @@ TEST(run_test, permissions) {
        "a.dat.xy"},
       // The in-place output must not touch the input until the new text is safely written.
       {"in place in a folder that takes no new file",
-       {"1.5406", "*.xy", "-remove-old-ext"},
+       {"1.5406", "sub/*.xy", "-remove-old-ext"},
        [](const temp_folder& f) {
-         f.write("a.xy", "1 2\n3 4\n");
-         f.write("ravelmap.tmp", "");
-         fs::permissions(f.at("a.xy"), read_write_all);
-         fs::permissions(f.at("ravelmap.tmp"), read_write_all);
+         f.write("sub/a.xy", "1 2\n3 4\n");
+         fs::permissions(f.at("sub/a.xy"), read_write_all);
+         fs::permissions(f.at("sub"), read_exec_all);
        },
-       read_exec_all,
-       "Processing\n" + writing("a.xy") + " Cannot open file a.xy\n",
+       fs::perms::all,
+       "Processing\n" + writing("sub/a.xy") + " Cannot open file sub/a.xy\n",
        "",
-       {"a.xy", "ravelmap.tmp"},
-       "a.xy"},
+       {"ravelmap.tmp", "sub"},
+       "sub/a.xy"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command/command_support.h"
@@ -22,15 +24,13 @@ namespace {
 
 const fs::perms read_all = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 
-// The built command started by the shell after `redirections` (such as "2>&-") are applied to it.
-platform::process_result run_ravelmap_with(const std::string& redirections,
-                                           const std::vector<std::string>& args,
-                                           const std::string& folder,
-                                           const std::vector<std::string>& env = {}) {
-  std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirections,
-                                RAVELMAP_EXE};
+// The built command started by the shell once `setup` (such as "exec 2>&-;") has run.
+platform::process_result run_ravelmap_from_shell(const std::string& setup,
+                                                 const std::vector<std::string>& args,
+                                                 const std::string& folder) {
+  std::vector<std::string> argv{"/bin/sh", "-c", setup + " exec \"$0\" \"$@\"", RAVELMAP_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
-  return platform::run_process(argv, folder, env);
+  return platform::run_process(argv, folder);
 }
 
 const char* const left_out_note = "ravelmap: a file name holding a control character is left out\n";
@@ -41,21 +41,21 @@ const char* const left_out_note = "ravelmap: a file name holding a control chara
 // left-out name would land in the listing, and the console's lines in a file.
 TEST(safety_test, closed_standard_descriptors) {
   struct {
-    const char* redirection;
+    const char* setup;
     std::string out;
     std::string err;
   } cases[] = {
-      {"0<&-", "Processing\n" + writing("a.dat.xy"), left_out_note},
-      {"1>&-", "", left_out_note},
-      {"2>&-", "Processing\n" + writing("a.dat.xy"), ""},
-      {"0<&- 1>&- 2>&-", "", ""},
+      {"exec 0<&-;", "Processing\n" + writing("a.dat.xy"), left_out_note},
+      {"exec 1>&-;", "", left_out_note},
+      {"exec 2>&-;", "Processing\n" + writing("a.dat.xy"), ""},
+      {"exec 0<&- 1>&- 2>&-;", "", ""},
   };
   for (const auto& row : cases) {
-    SCOPED_TRACE(row.redirection);
+    SCOPED_TRACE(row.setup);
     temp_folder folder;
     folder.write("a.dat", "1 2\n");
     folder.write("b\x01.dat", "3 4\n");
-    auto r = run_ravelmap_with(row.redirection, {"1.5406", "*.dat"}, folder.path());
+    auto r = run_ravelmap_from_shell(row.setup, {"1.5406", "*.dat"}, folder.path());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(r.err, row.err);
@@ -126,4 +126,100 @@ TEST(safety_test, write_protected_input_converts) {
   EXPECT_EQ(r.out, "Processing\n" + writing("a.dat.xy"));
   EXPECT_EQ(folder.read("a.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
   EXPECT_EQ(folder.read("a.dat"), "1 2\n");
+}
+
+// Two runs at once in one folder on different patterns: each converts exactly its own matches,
+// and the listing of one of them is left in ravelmap.tmp, with nothing else beside it.
+TEST(safety_test, two_runs_at_once_in_one_folder) {
+  temp_folder folder;
+  names before;
+  std::string out_a = "Processing\n", out_b = "Processing\n";
+  for (int i = 10; i < 40; ++i) {
+    std::string a = "a" + std::to_string(i) + ".dat", b = "b" + std::to_string(i) + ".dat";
+    folder.write(a, "1 2\n");
+    folder.write(b, "3 4\n");
+    before.push_back(a);
+    before.push_back(b);
+    out_a += writing(a + ".xy");
+    out_b += writing(b + ".xy");
+  }
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    platform::process_result ra, rb;
+    std::thread ta([&] { ra = run_ravelmap({"1.5406", "a*.dat"}, folder.path()); });
+    std::thread tb([&] { rb = run_ravelmap({"1.5406", "b*.dat"}, folder.path()); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(ra.exit_code, 0);
+    EXPECT_EQ(rb.exit_code, 0);
+    EXPECT_EQ(ra.out, out_a);
+    EXPECT_EQ(rb.out, out_b);
+    EXPECT_EQ(ra.err + rb.err, "");
+    std::string listing = folder.read("ravelmap.tmp");
+    bool of_a = listing.find(" a10.dat\n") != std::string::npos;
+    bool of_b = listing.find(" b10.dat\n") != std::string::npos;
+    EXPECT_NE(of_a, of_b) << listing;
+    names now = folder.names();
+    EXPECT_EQ(now.size(), before.size() * 2 + 1);
+    EXPECT_EQ(std::count_if(now.begin(), now.end(),
+                            [](const std::string& n) { return n.find("ravelmap") == 0; }),
+              1);
+    if (::testing::Test::HasFailure()) return;
+    for (const std::string& n : now)
+      if (n.size() > 3 && n.compare(n.size() - 3, 3, ".xy") == 0) fs::remove(folder.at(n));
+  }
+}
+
+// A listing that could not be written in full is not acted on: it could name fewer files, or a
+// name cut short that is another file's.
+TEST(safety_test, listing_not_written_in_full) {
+  struct {
+    const char* name;
+    std::function<platform::process_result(const std::string&)> run;
+    std::string out = " Cannot write file ravelmap.tmp\n";
+  } cases[] = {
+      // 512 bytes (one block of the shell's ulimit), with the signal ignored so that the write
+      // fails instead of ending the process.
+      {"file-size limit",
+       [](const std::string& folder) {
+         return run_ravelmap_from_shell("trap '' XFSZ; ulimit -f 1;", {"1.5406", "*.dat"}, folder);
+       }},
+      {"failed write",
+       [](const std::string& folder) {
+         return run_helper("command_faulty", {"listing-write", "1", "once", "1.5406", "*.dat"},
+                           folder);
+       }},
+      {"failed flush",
+       [](const std::string& folder) {
+         return run_helper("command_faulty", {"listing-flush", "1", "once", "1.5406", "*.dat"},
+                           folder);
+       }},
+      {"failed close",
+       [](const std::string& folder) {
+         return run_helper("command_faulty", {"listing-close", "1", "once", "1.5406", "*.dat"},
+                           folder);
+       }},
+      // The listing is read back under the run's own name; the error names it as the user knows
+      // it.
+      {"failed read back",
+       [](const std::string& folder) {
+         return run_helper("command_faulty", {"listing-read", "1", "once", "1.5406", "*.dat"},
+                           folder);
+       },
+       " Cannot read file ravelmap.tmp\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    temp_folder folder;
+    names before;
+    for (int i = 0; i < 40; ++i) {
+      before.push_back("run_number_" + std::to_string(100 + i) + ".dat");
+      folder.write(before.back(), "1 2\n");
+    }
+    auto r = row.run(folder.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(folder.names(), before);
+  }
 }
