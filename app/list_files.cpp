@@ -4,7 +4,6 @@
 
 #include "core/char_set.h"
 #include "core/except_3.h"
-#include "core/paths.h"
 #include "input/file_reader.h"
 #include "input/tokens.h"
 #include "platform/file_system.h"
@@ -82,9 +81,10 @@ void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir)
     platform::remove_file(own_name);
     raise_error("Cannot write file", &shown_name);
   }
-  // The directory in front of the names is the one that was listed: the bare pattern's.
-  sstring stem, ext;
-  split_path(bare_pattern, dir, stem, ext);
+  // The directory in front of the names is the one that was listed: the bare pattern's folder
+  // part as the listing read it (on POSIX a colon is part of a name, not a drive's).
+  dir.assign(str_range(bare_pattern.data,
+                       bare_pattern.data + platform::pattern_folder_length(bare_pattern.data)));
   try {
     file_reader listing(own_name, open_on_create | load_on_open);
     parse_listing(listing, names);

@@ -34,6 +34,11 @@ bool create_unique_file(const char* prefix, char* name, int32_t size);
 // getcwd into buffer (size bytes, terminator included); false when it fails or does not fit.
 bool current_directory(char* buffer, int32_t size);
 
+// The length of the pattern's folder part, as the listing reads it: up to and including its last
+// separator (a slash or backslash, and on Windows a drive's colon; on POSIX a colon belongs to a
+// name). 0 for a pattern in the current folder.
+int32_t pattern_folder_length(const char* pattern);
+
 // A new file of the current folder for a listing, made as create_unique_file makes it; when it
 // cannot be made, says so on standard error as the interpreter's redirection would.
 bool create_listing_file(const char* prefix, char* name, int32_t size);

@@ -66,6 +66,13 @@ bool has_control_char(const std::string& name) {
                      [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
 }
 
+// Names that the listing and the file handle would turn into another name: a double quote is
+// stripped, a backslash read as a separator, and spaces around the name trimmed.
+bool cannot_carry(const std::string& name) {
+  return name.find_first_of("\"\\") != std::string::npos || name.front() == ' ' ||
+         name.back() == ' ';
+}
+
 // NTFS order as dir shows it: "." and ".." first, then case-insensitive, ties in byte order.
 bool listing_order(const entry& a, const entry& b) {
   auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
@@ -138,9 +145,9 @@ bool put_listing(const char* listing_name, const std::string& text) {
 void list_pattern(const char* pattern, std::string& text) {
   std::string pat(pattern);
   std::replace(pat.begin(), pat.end(), '\\', '/');
-  size_t slash = pat.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : pat.substr(0, slash + 1);
-  std::string wildcard = slash == std::string::npos ? pat : pat.substr(slash + 1);
+  size_t split = static_cast<size_t>(pattern_folder_length(pattern));
+  std::string folder = pat.substr(0, split);
+  std::string wildcard = pat.substr(split);
   std::string folder_path = folder.empty() ? "." : folder;
 
   // A pattern that names a folder lists that folder's entries.
@@ -174,6 +181,11 @@ void list_pattern(const char* pattern, std::string& text) {
     e.name = de->d_name;
     if (has_control_char(e.name)) {
       std::fprintf(stderr, "ravelmap: a file name holding a control character is left out\n");
+      continue;
+    }
+    if (cannot_carry(e.name)) {
+      std::fprintf(stderr, "ravelmap: a file name that the listing cannot carry is left out: %s\n",
+                   e.name.c_str());
       continue;
     }
     std::string path = folder_path + "/" + e.name;
@@ -212,6 +224,13 @@ void list_pattern(const char* pattern, std::string& text) {
 }
 
 }  // namespace
+
+int32_t pattern_folder_length(const char* pattern) {
+  int32_t n = 0;
+  for (int32_t i = 0; pattern[i] != 0; ++i)
+    if (pattern[i] == '\\' || pattern[i] == '/') n = i + 1;
+  return n;
+}
 
 bool create_listing_file(const char* prefix, char* name, int32_t size) {
   if (create_unique_file(prefix, name, size)) return true;

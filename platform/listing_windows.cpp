@@ -8,6 +8,13 @@
 
 namespace platform {
 
+int32_t pattern_folder_length(const char* pattern) {
+  int32_t n = 0;
+  for (int32_t i = 0; pattern[i] != 0; ++i)
+    if (pattern[i] == '\\' || pattern[i] == '/' || pattern[i] == ':') n = i + 1;
+  return n;
+}
+
 bool create_listing_file(const char* prefix, char* name, int32_t size) {
   if (create_unique_file(prefix, name, size)) return true;
   std::fprintf(stderr, "Access is denied.\n");

@@ -223,3 +223,54 @@ TEST(safety_test, listing_not_written_in_full) {
     EXPECT_EQ(folder.names(), before);
   }
 }
+
+// Names that the listing and the file handle would read as another name are left out, with a
+// line that names them; the run goes on with the rest.
+TEST(safety_test, names_the_listing_cannot_carry) {
+  for (const char* odd : {"\"x.dat\"", "x\"q.dat", "x\\y.dat", " x.dat", "x.dat "}) {
+    SCOPED_TRACE(odd);
+    temp_folder folder;
+    folder.write("d/x.dat", "1 2\n");
+    folder.write(std::string("d/") + odd, "5 6\n");
+    auto r = run_ravelmap({"1.5406", "d/*.dat*"}, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Processing\n" + writing("d/x.dat.xy"));
+    EXPECT_EQ(r.err,
+              std::string("ravelmap: a file name that the listing cannot carry is left out: ") +
+                  odd + "\n");
+    EXPECT_EQ(folder.read("d/x.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
+    EXPECT_EQ(folder.read(std::string("d/") + odd), "5 6\n");
+    EXPECT_EQ(folder.names(), (names{"d", "ravelmap.tmp"}));
+    // Nothing converted but x.dat: the folder holds the two inputs and one output.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.at("d")), fs::directory_iterator()), 3);
+  }
+}
+
+// A colon in the name part of a pattern is part of the names (time-stamped scans), not a drive.
+TEST(safety_test, colon_in_the_name_part_of_a_pattern) {
+  struct {
+    std::string pattern;
+    std::string dir;  // as the names are shown
+  } cases[] = {
+      {"scan_12:30*.dat", ""},
+      {"sub/scan_12:30*.dat", "sub/"},
+      {"sub\\scan_12:30*.dat", "sub\\"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.pattern);
+    temp_folder folder;
+    for (const char* f : {"scan_12:30a.dat", "scan_12:30b.dat", "scan_12:31a.dat"}) {
+      folder.write(f, "1 2\n");
+      folder.write(std::string("sub/") + f, "1 2\n");
+    }
+    auto r = run_ravelmap({"1.5406", row.pattern}, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Processing\n" + writing(row.dir + "scan_12:30a.dat.xy") +
+                         writing(row.dir + "scan_12:30b.dat.xy"));
+    std::string where = row.dir.empty() ? "" : "sub/";
+    EXPECT_EQ(folder.read(where + "scan_12:30a.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
+    EXPECT_EQ(folder.read(where + "scan_12:30b.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
+    EXPECT_FALSE(folder.exists(where + "scan_12:31a.dat.xy"));
+  }
+}
