@@ -86,10 +86,22 @@ bool same_name(const sstring& a, const sstring& b) {
 }
 
 // The output replaces the input: write a new file beside it and rename it over the input only
-// once it is complete and closed, so a failure leaves the old data as it was.
+// once it is complete and closed, so a failure leaves the old data as it was. The new file has a
+// short name of its own, made exclusively, so that two runs on one file, an existing file or a
+// long input name cannot spoil it; it gets the input's permission bits. A symbolic link stays a
+// link: the file it points to is the one replaced.
 void replace_in_place(const sstring& output, const columns& c, double scale) {
-  sstring aside(output);
-  aside.append(".ravelmap-new");
+  // Errors name the file as every other error does: as it was opened, with backslashes.
+  sstring shown(output);
+  dos_separators(shown);
+  char target[4096];
+  sstring replaced(platform::link_target(output.data, target, sizeof target) ? target
+                                                                             : output.data);
+  if (!platform::is_writable(replaced.data)) raise_error("Cannot open file", &shown);
+  sstring aside;
+  dir_part(replaced, aside);
+  aside.append("~rvm-XXXXXX");
+  if (!platform::create_unique_file(aside.data)) raise_error("Cannot open file", &shown);
   file_writer writer;
   bool opened = false;
   try {
@@ -100,12 +112,13 @@ void replace_in_place(const sstring& output, const columns& c, double scale) {
   } catch (except_3* e) {
     delete e;
     writer.close();
-    if (opened) platform::remove_file(aside.data);
-    raise_error(opened ? "Cannot write file" : "Cannot open file", &output);
-  }
-  if (platform::rename_file(aside.data, output.data) != 0) {
     platform::remove_file(aside.data);
-    raise_error("Cannot write file", &output);
+    raise_error(opened ? "Cannot write file" : "Cannot open file", &shown);
+  }
+  platform::copy_permissions(replaced.data, aside.data);
+  if (platform::rename_file(aside.data, replaced.data) != 0) {
+    platform::remove_file(aside.data);
+    raise_error("Cannot write file", &shown);
   }
 }
 

@@ -72,9 +72,8 @@ void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir)
   const sstring shown_name(listing_name);
   // Each run lists into a new file of its own and reads that back, so that two runs in one
   // folder never read each other's listing; the finished listing then replaces ravelmap.tmp.
-  char own_name[64];
-  if (!platform::create_listing_file("ravelmap.tmp-", own_name, sizeof own_name))
-    raise_error("Cannot open file", &shown_name);
+  char own_name[] = "ravelmap.tmp-XXXXXX";
+  if (!platform::create_listing_file(own_name)) raise_error("Cannot open file", &shown_name);
   string_out command;
   listing_command(bare_pattern, command, own_name);
   if (!platform::write_directory_listing(command.text.data, bare_pattern.data, own_name)) {

@@ -26,10 +26,21 @@ int remove_file(const char* name);
 // Replaces `to` by `from` (both in one folder); 0 on success.
 int rename_file(const char* from, const char* to);
 
-// Creates a new, empty file named `prefix` followed by six characters that make the name unique,
-// exclusively, so that it never takes over an existing file (or a link's target). Its name goes
-// to `name` (`size` bytes, terminator included). False when it cannot be made.
-bool create_unique_file(const char* prefix, char* name, int32_t size);
+// Creates a new, empty file whose name is `name_template` with its last six characters (six
+// 'X') replaced so that the name is unique, exclusively, so that it never takes over an existing
+// file (or a link's target). The name is completed in place. False when it cannot be made.
+bool create_unique_file(char* name_template);
+
+// The file that `name` ends at when it is a symbolic link: its absolute path into `out` (`size`
+// bytes). False when `name` is no link (or the system has none to follow), or the path does not
+// fit.
+bool link_target(const char* name, char* out, int32_t size);
+
+// True when this process may write the file.
+bool is_writable(const char* name);
+
+// Gives `to` the permission bits of `from`, and its group where the process may. Best effort.
+void copy_permissions(const char* from, const char* to);
 
 // getcwd into buffer (size bytes, terminator included); false when it fails or does not fit.
 bool current_directory(char* buffer, int32_t size);
@@ -41,7 +52,7 @@ int32_t pattern_folder_length(const char* pattern);
 
 // A new file of the current folder for a listing, made as create_unique_file makes it; when it
 // cannot be made, says so on standard error as the interpreter's redirection would.
-bool create_listing_file(const char* prefix, char* name, int32_t size);
+bool create_listing_file(char* name_template);
 
 // Writes into `listing_name`, in the current directory, the listing of `pattern` that the
 // command interpreter's `dir` gives in its default long format. Windows hands `command_line`

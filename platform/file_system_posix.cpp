@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -77,18 +78,40 @@ int rename_file(const char* from, const char* to) {
   return std::rename(posix_name(from).c_str(), posix_name(to).c_str());
 }
 
-bool create_unique_file(const char* prefix, char* name, int32_t size) {
-  std::string path = posix_name(prefix) + "XXXXXX";
-  if (path.size() + 1 > static_cast<size_t>(size)) return false;
-  std::memcpy(name, path.c_str(), path.size() + 1);
+bool create_unique_file(char* name_template) {
+  std::string path = posix_name(name_template);
   // mkstemp creates with O_EXCL, mode 0600.
-  int fd = mkstemp(name);
-  if (fd < 0) {
-    name[0] = 0;
-    return false;
-  }
+  int fd = mkstemp(path.data());
+  if (fd < 0) return false;
   close(fd);
+  std::memcpy(name_template + path.size() - 6, path.data() + path.size() - 6, 6);
   return true;
+}
+
+bool link_target(const char* name, char* out, int32_t size) {
+  std::string path = posix_name(name);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  char* target = realpath(path.c_str(), nullptr);
+  if (target == nullptr) return false;
+  size_t n = std::strlen(target);
+  bool fits = n + 1 <= static_cast<size_t>(size);
+  if (fits) std::memcpy(out, target, n + 1);
+  std::free(target);
+  return fits;
+}
+
+bool is_writable(const char* name) { return access(posix_name(name).c_str(), W_OK) == 0; }
+
+void copy_permissions(const char* from, const char* to) {
+  struct stat st;
+  std::string target = posix_name(to);
+  if (stat(posix_name(from).c_str(), &st) != 0) return;
+  // The group first, where the process may (it fails for a group the user is not in): a change
+  // of group may clear the set-id bits that chmod then sets.
+  int group_kept = chown(target.c_str(), static_cast<uid_t>(-1), st.st_gid);
+  (void)group_kept;
+  chmod(target.c_str(), st.st_mode & 07777);
 }
 
 bool current_directory(char* buffer, int32_t size) {

@@ -1,4 +1,5 @@
 #include <direct.h>
+#include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
@@ -44,34 +45,42 @@ int rename_file(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
 }
 
-bool create_unique_file(const char* prefix, char* name, int32_t size) {
-  size_t n = std::strlen(prefix);
-  if (n + 7 > static_cast<size_t>(size)) return false;
+bool create_unique_file(char* name_template) {
+  size_t n = std::strlen(name_template);
+  if (n < 6) return false;
+  char* tail = name_template + n - 6;
   static unsigned counter = 0;
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  uint64_t seed = static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 32);
+  uint64_t seed =
+      static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32);
   const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     uint64_t v = seed + 0x9E3779B97F4A7C15ull * (++counter);
-    std::memcpy(name, prefix, n);
     for (int i = 0; i < 6; ++i) {
-      name[n + i] = digits[v % 36];
+      tail[i] = digits[v % 36];
       v /= 36;
     }
-    name[n + 6] = 0;
     // CREATE_NEW fails on any existing name, a link included: nothing is taken over.
-    HANDLE h =
-        CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(name_template, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
       return true;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    DWORD why = GetLastError();
+    if (why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS) break;
   }
-  name[0] = 0;
   return false;
 }
+
+// Windows links are rare and need privileges to make; the rename replaces a link itself.
+bool link_target(const char*, char*, int32_t) { return false; }
+
+bool is_writable(const char* name) { return _access(name, 2) == 0; }
+
+// A file made in the folder takes the folder's inherited access rules, as the input did.
+void copy_permissions(const char*, const char*) {}
 
 bool current_directory(char* buffer, int32_t size) { return _getcwd(buffer, size) != nullptr; }
 

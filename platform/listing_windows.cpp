@@ -15,8 +15,8 @@ int32_t pattern_folder_length(const char* pattern) {
   return n;
 }
 
-bool create_listing_file(const char* prefix, char* name, int32_t size) {
-  if (create_unique_file(prefix, name, size)) return true;
+bool create_listing_file(char* name_template) {
+  if (create_unique_file(name_template)) return true;
   std::fprintf(stderr, "Access is denied.\n");
   return false;
 }

@@ -205,10 +205,22 @@ TEST(run_test, permissions) {
          fs::permissions(f.at("sub"), read_exec_all);
        },
        fs::perms::all,
-       "Processing\n" + writing("sub/a.xy") + " Cannot open file sub/a.xy\n",
+       "Processing\n" + writing("sub/a.xy") + " Cannot open file sub\\a.xy\n",
        "",
        {"ravelmap.tmp", "sub"},
        "sub/a.xy"},
+      // An input that may not be written is not replaced, as an output that may not be written.
+      {"in place on a write-protected input",
+       {"1.5406", "*.xy", "-remove-old-ext"},
+       [](const temp_folder& f) {
+         f.write("a.xy", "1 2\n3 4\n");
+         fs::permissions(f.at("a.xy"), read_all);
+       },
+       fs::perms::all,
+       "Processing\n" + writing("a.xy") + " Cannot open file a.xy\n",
+       "",
+       {"a.xy", "ravelmap.tmp"},
+       "a.xy"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -274,3 +274,93 @@ TEST(safety_test, colon_in_the_name_part_of_a_pattern) {
     EXPECT_FALSE(folder.exists(where + "scan_12:31a.dat.xy"));
   }
 }
+
+// Converting in place: a side file of its own, the input's permission bits, a link kept a link,
+// whatever the input's name and whatever lies beside it.
+TEST(safety_test, in_place_conversion) {
+  const std::string long_name = std::string(240, 'n') + ".xy";  // a side name + 13 would not fit
+  struct {
+    const char* name;
+    std::string pattern;
+    std::function<void(const temp_folder&)> setup;  // makes the input(s)
+    std::string out;                                // after "Processing\n"
+    std::string converted;                          // the file that must now hold the conversion
+    fs::perms mode;                                 // its permission bits afterwards
+    names after;                                    // the current folder's names afterwards
+  } cases[] = {
+      {"private file stays private",
+       "*.xy",
+       [](const temp_folder& f) {
+         f.write("a.xy", "1 2\n");
+         fs::permissions(f.at("a.xy"), fs::perms::owner_read | fs::perms::owner_write);
+       },
+       writing("a.xy"),
+       "a.xy",
+       fs::perms::owner_read | fs::perms::owner_write,
+       {"a.xy", "ravelmap.tmp"}},
+      {"group-writable file stays so",
+       "*.xy",
+       [](const temp_folder& f) {
+         f.write("a.xy", "1 2\n");
+         fs::permissions(f.at("a.xy"), fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::group_write);
+       },
+       writing("a.xy"),
+       "a.xy",
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+           fs::perms::group_write,
+       {"a.xy", "ravelmap.tmp"}},
+      {"a file with the old side name is left alone",
+       "a.xy",
+       [](const temp_folder& f) {
+         f.write("a.xy", "1 2\n");
+         f.write("a.xy.ravelmap-new", "keep\n");
+         fs::permissions(f.at("a.xy"), fs::perms::owner_read | fs::perms::owner_write);
+       },
+       writing("a.xy"),
+       "a.xy",
+       fs::perms::owner_read | fs::perms::owner_write,
+       {"a.xy", "a.xy.ravelmap-new", "ravelmap.tmp"}},
+      {"long name",
+       "n*.xy",
+       [&](const temp_folder& f) {
+         f.write(long_name, "1 2\n");
+         fs::permissions(f.at(long_name), fs::perms::owner_read | fs::perms::owner_write);
+       },
+       writing(long_name),
+       long_name,
+       fs::perms::owner_read | fs::perms::owner_write,
+       {long_name, "ravelmap.tmp"}},
+      {"symbolic link",
+       "*.xy",
+       [](const temp_folder& f) {
+         f.write("data/real.xy", "1 2\n");
+         fs::permissions(f.at("data/real.xy"), fs::perms::owner_read | fs::perms::owner_write);
+         fs::create_symlink("data/real.xy", f.at("link.xy"));
+       },
+       writing("link.xy"),
+       "data/real.xy",
+       fs::perms::owner_read | fs::perms::owner_write,
+       {"data", "link.xy", "ravelmap.tmp"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    temp_folder folder;
+    row.setup(folder);
+    auto r = run_ravelmap({"1.5406", row.pattern, "-remove-old-ext"}, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Processing\n" + row.out);
+    EXPECT_EQ(folder.read(row.converted), expected_xy({{"1", "2"}}, 1.5406, false));
+    EXPECT_EQ(fs::status(folder.at(row.converted)).permissions(), row.mode);
+    EXPECT_EQ(folder.names(), row.after);
+    if (folder.exists("a.xy.ravelmap-new")) {
+      EXPECT_EQ(folder.read("a.xy.ravelmap-new"), "keep\n");
+    }
+    if (folder.exists("link.xy")) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.at("link.xy"))));
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder.at("data")), fs::directory_iterator()),
+                1);
+    }
+  }
+}
