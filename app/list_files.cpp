@@ -90,6 +90,9 @@ void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir)
   } catch (except_3* e) {
     platform::remove_file(own_name);
     raise_as_listing(e, own_name);
+  } catch (...) {
+    platform::remove_file(own_name);
+    throw;
   }
   if (platform::rename_file(own_name, listing_name) != 0) {
     platform::remove_file(own_name);

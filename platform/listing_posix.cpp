@@ -233,7 +233,13 @@ int32_t pattern_folder_length(const char* pattern) {
 }
 
 bool create_listing_file(char* name_template) {
-  if (create_unique_file(name_template)) return true;
+  if (create_unique_file(name_template)) {
+    // Readable as the redirection's file was, not only by its owner as a new unique file is.
+    mode_t mask = umask(0);
+    umask(mask);
+    chmod(name_template, 0666 & ~mask);
+    return true;
+  }
   std::fprintf(stderr, "Access is denied.\n");
   return false;
 }

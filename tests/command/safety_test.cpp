@@ -159,6 +159,9 @@ TEST(safety_test, two_runs_at_once_in_one_folder) {
     bool of_a = listing.find(" a10.dat\n") != std::string::npos;
     bool of_b = listing.find(" b10.dat\n") != std::string::npos;
     EXPECT_NE(of_a, of_b) << listing;
+    // As readable as any new file of the user's, as the listing always was.
+    EXPECT_EQ(fs::status(folder.at("ravelmap.tmp")).permissions(),
+              fs::status(folder.at("a10.dat")).permissions());
     names now = folder.names();
     EXPECT_EQ(now.size(), before.size() * 2 + 1);
     EXPECT_EQ(std::count_if(now.begin(), now.end(),
