@@ -14,7 +14,7 @@ enum : int32_t {
   load_on_open = 2,    // every successful open loads the file, closes it and reads the text
   strip_comments = 4,  // loading blanks out comments
   keep_cr = 8,         // loading leaves carriage returns alone
-  read_only = 16,      // opened "rb", not for reading and update ("r+b")
+  read_only = 64,      // opened "rb", not for reading and update ("r+b")
 };
 
 class file_reader : public file_handle, public sstring_in {
