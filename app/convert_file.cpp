@@ -30,7 +30,8 @@ namespace {
 
 // Load: the whole input, its comments and skipped lines blanked out.
 int32_t reader_bits(const run_values& run) {
-  int32_t bits = open_on_create | load_on_open | strip_comments;
+  // Inputs are only read: a write-protected data file converts.
+  int32_t bits = open_on_create | load_on_open | strip_comments | read_only;
   if (run.hash) bits |= hash_comments;
   // Line numbers of strict errors count the line feeds that blocks would blank.
   if (run.strict) bits |= keep_lf;
@@ -102,6 +103,14 @@ void read_points(file_reader& reader, const run_values& run, columns& c) {
   }
 }
 
+// sum_abs over the elements whose θ is a number.
+double sum_abs_with_angle(const dyn_array<double>& values, const dyn_array<double>& theta) {
+  double sum = 0;
+  for (int32_t i = 0; i < values.count; ++i)
+    if (!std::isnan(theta[i])) sum += std::fabs(values[i]);
+  return sum;
+}
+
 // Convert. Returns the scale factor of the intensities.
 double to_two_theta(const run_values& run, columns& c) {
   int32_t n = c.x.count;
@@ -113,12 +122,15 @@ double to_two_theta(const run_values& run, columns& c) {
     c.x[i] = c.theta[i] * 114.59155902616476;
   }
   if (!run.correct) return 1.0;
-  double s1 = sum_abs(c.y);
+  // Both sums run over the points that have an angle: one Q beyond 4π/λ would otherwise make
+  // them not-a-number and take every intensity of the file with it. A point without an angle
+  // still gets not-a-number, from its cosine.
+  double s1 = sum_abs_with_angle(c.y, c.theta);
   for (int32_t i = 0; i < n; ++i) c.y[i] = (std::cos(c.theta[i]) * run.k_inv) * c.y[i];
   if (c.with_sigma)
     for (int32_t i = 0; i < n; ++i)
       c.sigma[i] = std::fabs(std::cos(c.theta[i]) * run.k_inv) * c.sigma[i];
-  double s2 = sum_abs(c.y);
+  double s2 = sum_abs_with_angle(c.y, c.theta);
   double divisor = s2 >= 0 && s2 <= 1e-100 ? 1e-100 : s2;
   return s1 / divisor;
 }
@@ -166,10 +178,22 @@ bool same_name(const sstring& a, const sstring& b) {
 }
 
 // The output replaces the input: write a new file beside it and rename it over the input only
-// once it is complete and closed, so a failure leaves the old data as it was.
+// once it is complete and closed, so a failure leaves the old data as it was. The new file has a
+// short name of its own, made exclusively, so that two runs on one file, an existing file or a
+// long input name cannot spoil it; it gets the input's permission bits. A symbolic link stays a
+// link: the file it points to is the one replaced.
 void replace_in_place(const sstring& output, const columns& c, double scale) {
-  sstring aside(output);
-  aside.append(".ravelmap-new");
+  // Errors name the file as every other error does: as it was opened, with backslashes.
+  sstring shown(output);
+  dos_separators(shown);
+  char target[4096];
+  sstring replaced(platform::link_target(output.data, target, sizeof target) ? target
+                                                                             : output.data);
+  if (!platform::is_writable(replaced.data)) raise_error("Cannot open file", &shown);
+  sstring aside;
+  dir_part(replaced, aside);
+  aside.append("~rvm-XXXXXX");
+  if (!platform::create_unique_file(aside.data)) raise_error("Cannot open file", &shown);
   file_writer writer;
   bool opened = false;
   try {
@@ -180,12 +204,13 @@ void replace_in_place(const sstring& output, const columns& c, double scale) {
   } catch (except_3* e) {
     delete e;
     writer.close();
-    if (opened) platform::remove_file(aside.data);
-    raise_error(opened ? "Cannot write file" : "Cannot open file", &output);
-  }
-  if (platform::rename_file(aside.data, output.data) != 0) {
     platform::remove_file(aside.data);
-    raise_error("Cannot write file", &output);
+    raise_error(opened ? "Cannot write file" : "Cannot open file", &shown);
+  }
+  platform::copy_permissions(replaced.data, aside.data);
+  if (platform::rename_file(aside.data, replaced.data) != 0) {
+    platform::remove_file(aside.data);
+    raise_error("Cannot write file", &shown);
   }
 }
 
@@ -198,7 +223,7 @@ void output_name(const sstring& input, const run_values& run, sstring& output) {
     substring(output, input, name_start(input), input.size() - 1);
   }
   if (run.remove_old_ext)
-    change_ext(output);
+    change_name_ext(output);
   else
     output.append(".xy");
   if (run.out_dir.size() == 0) return;

@@ -4,6 +4,7 @@
 
 #include "core/dyn_array.h"
 #include "core/except_3.h"
+#include "core/thread_count.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -78,6 +79,17 @@ void change_ext(sstring& path) {
   path.append("xy");
 }
 
+void change_name_ext(sstring& path) {
+  int32_t start = name_start(path);
+  int32_t d = last_dot(path);
+  if (d != no_pos && d >= start) {
+    path.data[d] = 0;
+    path.count = d + 1;
+  }
+  path.append(path_char('.'));
+  path.append("xy");
+}
+
 void substring(sstring& out, const sstring& source, int32_t from, int32_t to) {
   if (to < from)
     out.assign("");
@@ -115,7 +127,7 @@ char* path_char_buffer() {
   struct buffers {
     dyn_array<char_pair> pairs;
     buffers() {
-      pairs.resize(omp_get_max_threads());
+      pairs.resize(bounded_max_threads());
       for (int32_t i = 0; i < pairs.count; ++i) pairs[i].c[1] = 0;
     }
   };

@@ -6,9 +6,14 @@ namespace {
 int32_t cached = 0;
 }
 
+int32_t bounded_max_threads() {
+  int32_t m = omp_get_max_threads();
+  return m > thread_count_bound ? thread_count_bound : m;
+}
+
 int32_t decide_thread_count(int32_t requested) {
   if (cached != 0) return cached;
-  int32_t m = omp_get_max_threads();
+  int32_t m = bounded_max_threads();
   int32_t count = requested == 0 || requested > m ? m : requested;
   cached = count;
   omp_set_dynamic(count);

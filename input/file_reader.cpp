@@ -18,7 +18,7 @@ file_reader::file_reader(str_range name_text, int32_t bits, int32_t skipped_line
   mode_bits = bits;
   skip_lines = skipped_lines;
   set_name(name_text);
-  set_mode("r+b");
+  set_mode(bits & read_only ? "rb" : "r+b");
   default_mode();
   if (mode_bits & open_on_create) open(raise_on_failure | report_on_failure);
 }

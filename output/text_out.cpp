@@ -4,6 +4,7 @@
 
 #include "core/dyn_array.h"
 #include "core/format_buffers.h"
+#include "core/thread_count.h"
 #include "output/file_out.h"
 
 namespace {
@@ -15,7 +16,7 @@ dyn_array<char_pair>* one_char_buffers = nullptr;
 
 void create_one_char_buffers() {
   one_char_buffers = new dyn_array<char_pair>();
-  one_char_buffers->resize(omp_get_max_threads());
+  one_char_buffers->resize(bounded_max_threads());
   for (int32_t i = 0; i < one_char_buffers->count; ++i) (*one_char_buffers)[i].c[1] = 0;
 }
 
