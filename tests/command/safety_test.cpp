@@ -367,3 +367,15 @@ TEST(safety_test, in_place_conversion) {
     }
   }
 }
+
+// An error that is not one of the run's own, such as memory running out, still ends the run
+// with "Error" and exit status 1, not as a success.
+TEST(safety_test, other_error_is_a_failure) {
+  temp_folder folder;
+  folder.write("a.dat", "1 2\n");
+  auto r = run_helper("command_out_of_memory", {"1.5406", "*.dat"}, folder.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Error\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(folder.names(), (names{"a.dat", "ravelmap.tmp"}));
+}
