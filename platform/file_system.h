@@ -29,6 +29,9 @@ int rename_file(const char* from, const char* to);
 bool is_directory(const char* name);
 // True when both names exist and are one file, however each is spelt.
 bool same_file(const char* a, const char* b);
+// The separator that this system's users write between a folder and a name: '/' on POSIX,
+// '\' on Windows (where a drive's colon ends a folder too).
+char folder_separator();
 
 // Creates a new, empty file whose name is `name_template` with its last six characters (six
 // 'X') replaced so that the name is unique, exclusively, so that it never takes over an existing

@@ -90,6 +90,8 @@ bool same_file(const char* a, const char* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+char folder_separator() { return '/'; }
+
 bool create_unique_file(char* name_template) {
   std::string path = posix_name(name_template);
   // mkstemp creates with O_EXCL, mode 0600.

@@ -72,6 +72,8 @@ bool same_file(const char* a, const char* b) {
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+char folder_separator() { return '\\'; }
+
 bool create_unique_file(char* name_template) {
   size_t n = std::strlen(name_template);
   if (n < 6) return false;
