@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <cstdlib>
+#include "platform/file_system.h"
 
 namespace platform {
 

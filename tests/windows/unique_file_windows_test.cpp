@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/listing.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
