@@ -64,6 +64,26 @@ namespace {
   throw e;
 }
 
+// A pattern that matches the run's own listing file ("r*" in the current folder) lists it too,
+// as the interpreter's redirection makes it before `dir` runs; it is renamed away once read, so
+// it is no input of this run.
+void leave_out_own_listing(const sstring& dir, const char* own_name, dyn_array<sstring>& names) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < names.count; ++i) {
+    bool own = false;
+    if (c_str_equal(names[i].data, own_name)) {
+      sstring path(dir);
+      path.append(names[i].range());
+      own = platform::same_file(path.data, own_name);
+    }
+    if (own) continue;
+    if (kept != i) names[kept] = names[i];
+    ++kept;
+  }
+  // Storage and the elements past the count stay; the array frees them at its end.
+  names.count = kept;
+}
+
 }  // namespace
 
 void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir) {
@@ -88,6 +108,7 @@ void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir)
   try {
     file_reader listing(own_name, open_on_create | load_on_open);
     parse_listing(listing, names);
+    leave_out_own_listing(dir, own_name, names);
   } catch (except_3* e) {
     platform::remove_file(own_name);
     raise_as_listing(e, own_name);

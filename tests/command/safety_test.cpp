@@ -379,3 +379,28 @@ TEST(safety_test, other_error_is_a_failure) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(folder.names(), (names{"a.dat", "ravelmap.tmp"}));
 }
+
+// The run's own listing file stands in the current folder while the pattern is listed, so a
+// pattern that matches it must not take it for an input.
+TEST(safety_test, own_listing_file_is_no_input) {
+  struct {
+    const char* pattern;
+    std::string out;  // after "Processing\n"
+  } cases[] = {
+      {"r*", writing("run1.dat.xy") + writing("run2.tmp.chi.xy")},
+      {"*a*", writing("run1.dat.xy")},
+      {"./r*", writing("./run1.dat.xy") + writing("./run2.tmp.chi.xy")},
+      {"*.tmp*", writing("run2.tmp.chi.xy")},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.pattern);
+    temp_folder folder;
+    folder.write("run1.dat", "1 2\n");
+    folder.write("run2.tmp.chi", "3 4\n");
+    auto r = run_ravelmap({"1.5406", row.pattern}, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Processing\n" + row.out);
+    EXPECT_TRUE(folder.exists("ravelmap.tmp"));
+  }
+}
