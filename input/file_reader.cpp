@@ -91,6 +91,9 @@ void file_reader::clean_text(int32_t n) {
       p[i] = c == 0 || c == '\r' ? ' ' : c;
     }
   }
+  // Editors on Windows often begin a UTF-8 file with a byte-order mark; glued to the first
+  // number it would turn that number into 0, so it counts as white space.
+  if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') p[0] = p[1] = p[2] = ' ';
   if (skip_lines > 0) blank_lines(p, n, skip_lines);
   if (mode_bits & strip_comments) remove_comments(p, mode_bits);
   set_text(p);

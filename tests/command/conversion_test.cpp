@@ -292,6 +292,17 @@ TEST(conversion_test, input_forms) {
       {"comments only", "' nothing\n/* at /* all */ */\n", ""},
       {"empty", "", ""},
       {"white space only", " \r\n\t\n", ""},
+      // A UTF-8 byte-order mark begins the file only; elsewhere those bytes stay a token's.
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "1 2\r\n3 4\r\n",
+       four},
+      {"byte-order mark before a comment", "\xEF\xBB\xBF' Q I\n1 2 3 4", four},
+      {"byte-order mark alone", "\xEF\xBB\xBF", ""},
+      {"those bytes later",
+       "1 2 3 \xEF\xBB\xBF"
+       "4",
+       expected_xy({{"1", "2"}, {"3", "0"}}, 1.5406, false)},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
