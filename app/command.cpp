@@ -144,7 +144,12 @@ void run_conversions(const command_line& command, void (*after_listing)()) {
   if (command.out_dir != nullptr) {
     run.out_dir.assign(command.out_dir);
     char last = run.out_dir.size() > 0 ? run.out_dir.data[run.out_dir.size() - 1] : 0;
-    if (last != '\\' && last != '/' && last != ':') run.out_dir.append("\\");
+    // Joined as the user writes names on this system; a folder that ends in a separator already
+    // (or, on Windows, in a drive's colon) takes none.
+    char separator = platform::folder_separator();
+    bool joined = last == '\\' || last == '/' || (last == ':' && separator == '\\');
+    const char joint[2] = {separator, 0};
+    if (!joined) run.out_dir.append(joint);
   }
   convert_files(dir, names, run, thread_count());
 }

@@ -24,7 +24,8 @@ namespace {
 
 // Load: the whole input, its comments and skipped lines blanked out.
 int32_t reader_bits(const run_values& run) {
-  int32_t bits = open_on_create | load_on_open | strip_comments;
+  // Inputs are only read: a write-protected data file converts.
+  int32_t bits = open_on_create | load_on_open | strip_comments | read_only;
   if (run.hash) bits |= hash_comments;
   // Line numbers of strict errors count the line feeds that blocks would blank.
   if (run.strict) bits |= keep_lf;
@@ -129,11 +130,23 @@ void fill(file_writer& writer, const run_values& run, int32_t threads, prepared_
 }
 
 // The output replaces the input: write a new file beside it and rename it over the input only
-// once it is complete and closed, so a failure leaves the old data as it was.
+// once it is complete and closed, so a failure leaves the old data as it was. The new file has a
+// short name of its own, made exclusively, so that two runs on one file, an existing file or a
+// long input name cannot spoil it; it gets the input's permission bits. A symbolic link stays a
+// link: the file it points to is the one replaced.
 void replace_in_place(const run_values& run, int32_t threads, prepared_file& f) {
   const sstring& output = f.output;
-  sstring aside(output);
-  aside.append(".ravelmap-new");
+  // Errors name the file as every other error does: as it was opened, with backslashes.
+  sstring shown(output);
+  dos_separators(shown);
+  char target[4096];
+  sstring replaced(platform::link_target(output.data, target, sizeof target) ? target
+                                                                             : output.data);
+  if (!platform::is_writable(replaced.data)) raise_error("Cannot open file", &shown);
+  sstring aside;
+  dir_part(replaced, aside);
+  aside.append("~rvm-XXXXXX");
+  if (!platform::create_unique_file(aside.data)) raise_error("Cannot open file", &shown);
   file_writer writer;
   bool opened = false;
   try {
@@ -144,12 +157,13 @@ void replace_in_place(const run_values& run, int32_t threads, prepared_file& f) 
   } catch (except_3* e) {
     delete e;
     writer.close();
-    if (opened) platform::remove_file(aside.data);
-    raise_error(opened ? "Cannot write file" : "Cannot open file", &output);
-  }
-  if (platform::rename_file(aside.data, output.data) != 0) {
     platform::remove_file(aside.data);
-    raise_error("Cannot write file", &output);
+    raise_error(opened ? "Cannot write file" : "Cannot open file", &shown);
+  }
+  platform::copy_permissions(replaced.data, aside.data);
+  if (platform::rename_file(aside.data, replaced.data) != 0) {
+    platform::remove_file(aside.data);
+    raise_error("Cannot write file", &shown);
   }
 }
 
@@ -164,7 +178,7 @@ void output_name(const sstring& input, const run_values& run, sstring& output) {
     substring(output, input, name_start(input), input.size() - 1);
   }
   if (run.remove_old_ext)
-    change_ext(output);
+    change_name_ext(output);
   else
     output.append(".xy");
   if (run.out_dir.size() == 0) return;
@@ -229,6 +243,10 @@ void check_input(const run_values& run, int32_t threads, prepared_file& f) {
   for (int32_t i = 0; i < n; ++i) {
     piece_values& v = f.values[i];
     for (int32_t j = 0; j < v.intensity.count; ++j) {
+      // Both sums run over the points that have an angle: one Q beyond 4π/λ would otherwise
+      // make them not-a-number and take every intensity of the file with it. A point without
+      // an angle still gets not-a-number, from its cosine.
+      if (std::isnan(v.two_theta[j])) continue;
       s1 += v.input_intensity[j];
       s2 += std::fabs(v.intensity[j]);
     }

@@ -10,6 +10,7 @@
 #include "app/ordered_work.h"
 #include "core/except_3.h"
 #include "core/thread_count.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ std::string name_key(const sstring& path) {
   return key;
 }
 
-// Files whose input may be what an earlier file writes (its output, or the file it writes
-// aside for an in-place output): they are read only after that earlier file is written.
+// Files whose input may be what an earlier file writes (its output, or the file a link of that
+// name points to): they are read only after that earlier file is written.
 void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const run_values& run,
                     dyn_array<bool>& dependent) {
   std::unordered_set<std::string> written;
@@ -42,8 +43,10 @@ void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const r
     sstring output;
     output_name(input, run, output);
     written.insert(name_key(output));
-    output.append(".ravelmap-new");
-    written.insert(name_key(output));
+    // An in-place output through a symbolic link replaces the file the link points to.
+    char target[4096];
+    if (platform::link_target(output.data, target, sizeof target))
+      written.insert(name_key(sstring(target)));
   }
 }
 

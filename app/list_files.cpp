@@ -1,7 +1,9 @@
 #include "app/list_files.h"
 
+#include <cstring>
+
 #include "core/char_set.h"
-#include "core/paths.h"
+#include "core/except_3.h"
 #include "input/file_reader.h"
 #include "input/tokens.h"
 #include "platform/file_system.h"
@@ -20,9 +22,9 @@ void remove_double_quotes(const sstring& pattern, sstring& out) {
   out.count = kept + 1;
 }
 
-void listing_command(const sstring& bare_pattern, string_out& command) {
+void listing_command(const sstring& bare_pattern, string_out& command, const char* into) {
   command.append("dir \"").append(bare_pattern.range()).append("\" >\"");
-  command.append(listing_name).append("\"");
+  command.append(into != nullptr ? into : listing_name).append("\"");
 }
 
 void parse_listing(sstring_in& listing, dyn_array<sstring>& names) {
@@ -48,16 +50,74 @@ void parse_listing(sstring_in& listing, dyn_array<sstring>& names) {
   }
 }
 
+namespace {
+
+// An error about the run's own listing file names it as the user knows it, ravelmap.tmp.
+[[noreturn]] void raise_as_listing(except_3* e, const char* own_name) {
+  int32_t n = e->text.size();
+  int32_t m = static_cast<int32_t>(std::strlen(own_name));
+  if (n >= m && std::strcmp(e->text.data + n - m, own_name) == 0) {
+    e->text.data[n - m] = 0;
+    e->text.count = n - m + 1;
+    e->append(listing_name);
+  }
+  throw e;
+}
+
+// A pattern that matches the run's own listing file ("r*" in the current folder) lists it too,
+// as the interpreter's redirection makes it before `dir` runs; it is renamed away once read, so
+// it is no input of this run.
+void leave_out_own_listing(const sstring& dir, const char* own_name, dyn_array<sstring>& names) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < names.count; ++i) {
+    bool own = false;
+    if (c_str_equal(names[i].data, own_name)) {
+      sstring path(dir);
+      path.append(names[i].range());
+      own = platform::same_file(path.data, own_name);
+    }
+    if (own) continue;
+    if (kept != i) names[kept] = names[i];
+    ++kept;
+  }
+  // Storage and the elements past the count stay; the array frees them at its end.
+  names.count = kept;
+}
+
+}  // namespace
+
 void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir) {
   if (file_exists(listing_name)) platform::remove_file(listing_name);
   sstring bare_pattern;
   remove_double_quotes(pattern, bare_pattern);
+  const sstring shown_name(listing_name);
+  // Each run lists into a new file of its own and reads that back, so that two runs in one
+  // folder never read each other's listing; the finished listing then replaces ravelmap.tmp.
+  char own_name[] = "ravelmap.tmp-XXXXXX";
+  if (!platform::create_listing_file(own_name)) raise_error("Cannot open file", &shown_name);
   string_out command;
-  listing_command(bare_pattern, command);
-  platform::write_directory_listing(command.text.data, bare_pattern.data, listing_name);
-  // The directory in front of the names is the one that was listed: the bare pattern's.
-  sstring stem, ext;
-  split_path(bare_pattern, dir, stem, ext);
-  file_reader listing(listing_name, open_on_create | load_on_open);
-  parse_listing(listing, names);
+  listing_command(bare_pattern, command, own_name);
+  if (!platform::write_directory_listing(command.text.data, bare_pattern.data, own_name)) {
+    platform::remove_file(own_name);
+    raise_error("Cannot write file", &shown_name);
+  }
+  // The directory in front of the names is the one that was listed: the bare pattern's folder
+  // part as the listing read it (on POSIX a colon is part of a name, not a drive's).
+  dir.assign(str_range(bare_pattern.data,
+                       bare_pattern.data + platform::pattern_folder_length(bare_pattern.data)));
+  try {
+    file_reader listing(own_name, open_on_create | load_on_open);
+    parse_listing(listing, names);
+    leave_out_own_listing(dir, own_name, names);
+  } catch (except_3* e) {
+    platform::remove_file(own_name);
+    raise_as_listing(e, own_name);
+  } catch (...) {
+    platform::remove_file(own_name);
+    throw;
+  }
+  if (platform::rename_file(own_name, listing_name) != 0) {
+    platform::remove_file(own_name);
+    raise_error("Cannot write file", &shown_name);
+  }
 }

@@ -11,13 +11,15 @@
 // one could only end the pattern's quoting.
 void remove_double_quotes(const sstring& pattern, sstring& out);
 
-// dir "PATTERN" >"ravelmap.tmp", for a pattern without double quotes.
-void listing_command(const sstring& bare_pattern, string_out& command);
+// dir "PATTERN" >"INTO" (ravelmap.tmp unless given), for a pattern without double quotes.
+void listing_command(const sstring& bare_pattern, string_out& command, const char* into = nullptr);
 
 // Entry lines of a listing: lines that begin with white space are skipped; of every other line
 // four fields are passed over and the rest, trimmed, is a name.
 void parse_listing(sstring_in& listing, dyn_array<sstring>& names);
 
-// Lists the files of the pattern into `names`, and its directory part into `dir`. Raises
-// " Cannot open file ravelmap.tmp" when the listing could not be made.
+// Lists the files of the pattern into `names`, and its directory part into `dir`, through a
+// listing file of this run's own that then replaces ravelmap.tmp. Raises " Cannot open file
+// ravelmap.tmp" when the listing could not be made, " Cannot write file ravelmap.tmp" when it
+// could not be written in full or put in place.
 void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir);

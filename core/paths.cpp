@@ -76,6 +76,17 @@ void change_ext(sstring& path) {
   path.append("xy");
 }
 
+void change_name_ext(sstring& path) {
+  int32_t start = name_start(path);
+  int32_t d = last_dot(path);
+  if (d != no_pos && d >= start) {
+    path.data[d] = 0;
+    path.count = d + 1;
+  }
+  path.append(path_char('.'));
+  path.append("xy");
+}
+
 void substring(sstring& out, const sstring& source, int32_t from, int32_t to) {
   if (to < from)
     out.assign("");

@@ -21,6 +21,9 @@ void split_path(const sstring& path, sstring& dir, sstring& name, sstring& ext);
 int32_t strip_ext(const sstring& path, sstring& out);
 // The path cut before its last '.', then ".xy".
 void change_ext(sstring& path);
+// The same within the file's own name: a '.' of a folder is left alone, and a name without one
+// just gets ".xy" (my.data\run1 becomes my.data\run1.xy).
+void change_name_ext(sstring& path);
 // out := source[from..to], both included; "" when to < from.
 void substring(sstring& out, const sstring& source, int32_t from, int32_t to);
 // A leading double quote removed, and a trailing one with it; a lone quote stays.

@@ -6,9 +6,14 @@ namespace {
 int32_t cached = 0;
 }
 
+int32_t bounded_max_threads() {
+  int32_t m = omp_get_max_threads();
+  return m > thread_count_bound ? thread_count_bound : m;
+}
+
 int32_t decide_thread_count(int32_t requested) {
   if (cached != 0) return cached;
-  int32_t m = omp_get_max_threads();
+  int32_t m = bounded_max_threads();
   int32_t count = requested == 0 || requested > m ? m : requested;
   cached = count;
   omp_set_dynamic(count);
@@ -19,7 +24,7 @@ int32_t decide_thread_count(int32_t requested) {
 int32_t thread_count() { return cached != 0 ? cached : decide_thread_count(0); }
 
 int32_t per_thread_slots() {
-  int32_t m = omp_get_max_threads();
+  int32_t m = bounded_max_threads();
   return cached > m ? cached : m;
 }
 

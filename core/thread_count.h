@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+// The most threads the process ever allows. Start-up gives every allowed thread scratch buffers of
+// its own, so an absurd OMP_NUM_THREADS (2147483647) must not size them; no machine this runs on
+// has more hardware threads than this, so a real setting is never cut.
+constexpr int32_t thread_count_bound = 4096;
+
+// omp_get_max_threads(), cut to thread_count_bound: the size of every per-thread array.
+int32_t bounded_max_threads();
+
 // requested: the count asked for, 0 for none (the OpenMP maximum). Only the first call decides.
 int32_t decide_thread_count(int32_t requested);
 

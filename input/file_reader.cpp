@@ -55,7 +55,7 @@ file_reader::file_reader(str_range name_text, int32_t bits, int32_t skipped_line
   mode_bits = bits;
   skip_lines = skipped_lines;
   set_name(name_text);
-  set_mode("r+b");
+  set_mode(bits & read_only ? "rb" : "r+b");
   default_mode();
   if (mode_bits & open_on_create) open(raise_on_failure | report_on_failure);
 }
@@ -130,6 +130,9 @@ void file_reader::clean_text(int32_t n) {
   } else {
     clean_bytes(p, n, cr);
   }
+  // Editors on Windows often begin a UTF-8 file with a byte-order mark; glued to the first
+  // number it would turn that number into 0, so it counts as white space.
+  if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') p[0] = p[1] = p[2] = ' ';
   if (skip_lines > 0) blank_lines(p, n, skip_lines);
   if (mode_bits & strip_comments) remove_comments(p, mode_bits);
   set_text(p);

@@ -16,6 +16,7 @@ enum : int32_t {
   keep_cr = 8,         // loading leaves carriage returns alone
   hash_comments = 16,  // with strip_comments: '#' starts a comment too, as the apostrophe does
   keep_lf = 32,        // with strip_comments: blocks keep their line feeds, so lines count true
+  read_only = 64,      // opened "rb", not for reading and update ("r+b")
 };
 
 class file_reader : public file_handle, public sstring_in {

@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// fopen; a name that is a directory fails to open, as on Windows.
+// fopen; a name that is a directory fails to open, as on Windows, and a read ("r" modes) opens
+// only a regular file, never blocking on a FIFO.
 FILE* open_file(const char* name, const char* mode);
 // Opens for reading and writing, creating the file when missing, without cutting an existing
 // one: the writer rewrites it from the start and cuts it at the end with end_file_here. Cutting
@@ -38,6 +39,25 @@ int rename_file(const char* from, const char* to);
 bool is_directory(const char* name);
 // True when both names exist and are one file, however each is spelt.
 bool same_file(const char* a, const char* b);
+// The separator that this system's users write between a folder and a name: '/' on POSIX,
+// '\' on Windows (where a drive's colon ends a folder too).
+char folder_separator();
+
+// Creates a new, empty file whose name is `name_template` with its last six characters (six
+// 'X') replaced so that the name is unique, exclusively, so that it never takes over an existing
+// file (or a link's target). The name is completed in place. False when it cannot be made.
+bool create_unique_file(char* name_template);
+
+// The file that `name` ends at when it is a symbolic link: its absolute path into `out` (`size`
+// bytes). False when `name` is no link (or the system has none to follow), or the path does not
+// fit.
+bool link_target(const char* name, char* out, int32_t size);
+
+// True when this process may write the file.
+bool is_writable(const char* name);
+
+// Gives `to` the permission bits of `from`, and its group where the process may. Best effort.
+void copy_permissions(const char* from, const char* to);
 
 // getcwd into buffer (size bytes, terminator included); false when it fails or does not fit.
 bool current_directory(char* buffer, int32_t size);

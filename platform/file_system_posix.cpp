@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -30,15 +31,38 @@ std::string posix_name(const char* name) {
 FILE* open_file(const char* name, const char* mode) {
   if (fault_due(io_call::open)) return nullptr;
   std::string path = posix_name(name);
-  FILE* f = std::fopen(path.c_str(), mode);
-  if (f == nullptr) return nullptr;
-  // Linux opens a directory for reading; Windows refuses, and so do we.
+  if (mode[0] != 'r') {
+    FILE* f = std::fopen(path.c_str(), mode);
+    if (f == nullptr) return nullptr;
+    // Linux opens a directory for reading; Windows refuses, and so do we.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fclose(f);
+      errno = EISDIR;
+      return nullptr;
+    }
+    return f;
+  }
+  // Only a regular file is read: a folder, a device or a FIFO is refused. Non-blocking, so that
+  // opening a FIFO with no writer returns at once and can be refused.
+  bool update = std::strchr(mode, '+') != nullptr;
+  int fd = open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    errno = EISDIR;
+  bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    int why = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = why;
     return nullptr;
   }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, mode);
+  if (f == nullptr) close(fd);
   return f;
 }
 
@@ -93,6 +117,44 @@ bool same_file(const char* a, const char* b) {
   struct stat sa, sb;
   if (stat(posix_name(a).c_str(), &sa) != 0 || stat(posix_name(b).c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+char folder_separator() { return '/'; }
+
+bool create_unique_file(char* name_template) {
+  std::string path = posix_name(name_template);
+  // mkstemp creates with O_EXCL, mode 0600.
+  int fd = mkstemp(path.data());
+  if (fd < 0) return false;
+  close(fd);
+  std::memcpy(name_template + path.size() - 6, path.data() + path.size() - 6, 6);
+  return true;
+}
+
+bool link_target(const char* name, char* out, int32_t size) {
+  std::string path = posix_name(name);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  char* target = realpath(path.c_str(), nullptr);
+  if (target == nullptr) return false;
+  size_t n = std::strlen(target);
+  bool fits = n + 1 <= static_cast<size_t>(size);
+  if (fits) std::memcpy(out, target, n + 1);
+  std::free(target);
+  return fits;
+}
+
+bool is_writable(const char* name) { return access(posix_name(name).c_str(), W_OK) == 0; }
+
+void copy_permissions(const char* from, const char* to) {
+  struct stat st;
+  std::string target = posix_name(to);
+  if (stat(posix_name(from).c_str(), &st) != 0) return;
+  // The group first, where the process may (it fails for a group the user is not in): a change
+  // of group may clear the set-id bits that chmod then sets.
+  int group_kept = chown(target.c_str(), static_cast<uid_t>(-1), st.st_gid);
+  (void)group_kept;
+  chmod(target.c_str(), st.st_mode & 07777);
 }
 
 bool current_directory(char* buffer, int32_t size) {

@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/faults.h"
 
@@ -21,10 +23,12 @@ FILE* open_file(const char* name, const char* mode) {
   FILE* f = std::fopen(name, mode);
   if (f == nullptr) return nullptr;
   // The run time refuses a directory by itself; asking again keeps that true whatever it is.
+  // Only a regular file is read: a device such as NUL or CON is refused.
   struct _stat64 st;
-  if (_fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFDIR) != 0) {
+  if (_fstat64(_fileno(f), &st) == 0 &&
+      ((st.st_mode & _S_IFDIR) != 0 || (mode[0] == 'r' && (st.st_mode & _S_IFREG) == 0))) {
+    errno = (st.st_mode & _S_IFDIR) != 0 ? EISDIR : EINVAL;
     std::fclose(f);
-    errno = EISDIR;
     return nullptr;
   }
   return f;
@@ -97,6 +101,45 @@ bool same_file(const char* a, const char* b) {
   return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
+
+char folder_separator() { return '\\'; }
+
+bool create_unique_file(char* name_template) {
+  size_t n = std::strlen(name_template);
+  if (n < 6) return false;
+  char* tail = name_template + n - 6;
+  static unsigned counter = 0;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  uint64_t seed =
+      static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32);
+  const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t v = seed + 0x9E3779B97F4A7C15ull * (++counter);
+    for (int i = 0; i < 6; ++i) {
+      tail[i] = digits[v % 36];
+      v /= 36;
+    }
+    // CREATE_NEW fails on any existing name, a link included: nothing is taken over.
+    HANDLE h = CreateFileA(name_template, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return true;
+    }
+    DWORD why = GetLastError();
+    if (why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS) break;
+  }
+  return false;
+}
+
+// Windows links are rare and need privileges to make; the rename replaces a link itself.
+bool link_target(const char*, char*, int32_t) { return false; }
+
+bool is_writable(const char* name) { return _access(name, 2) == 0; }
+
+// A file made in the folder takes the folder's inherited access rules, as the input did.
+void copy_permissions(const char*, const char*) {}
 
 bool current_directory(char* buffer, int32_t size) { return _getcwd(buffer, size) != nullptr; }
 

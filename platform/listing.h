@@ -2,13 +2,25 @@
 // The directory listing of a file pattern, as the command interpreter's `dir` writes it: the
 // one place where the system lists a folder.
 
+#include <cstdint>
+
 namespace platform {
+
+// The length of the pattern's folder part, as the listing reads it: up to and including its last
+// separator (a slash or backslash, and on Windows a drive's colon; on POSIX a colon belongs to a
+// name). 0 for a pattern in the current folder.
+int32_t pattern_folder_length(const char* pattern);
+
+// A new file of the current folder for a listing, made as create_unique_file makes it; when it
+// cannot be made, says so on standard error as the interpreter's redirection would.
+bool create_listing_file(char* name_template);
 
 // Writes into `listing_name`, in the current directory, the listing of `pattern` that the
 // command interpreter's `dir` gives in its default long format. Windows hands `command_line`
 // (dir "PATTERN" >"LISTING") to the interpreter; POSIX writes the same listing itself, without
-// a shell. Messages such as "File Not Found" go to standard error.
-void write_directory_listing(const char* command_line, const char* pattern,
+// a shell. Messages such as "File Not Found" go to standard error. False when the listing file
+// is known not to hold the whole listing (a failed write or close).
+bool write_directory_listing(const char* command_line, const char* pattern,
                              const char* listing_name);
 
 }  // namespace platform

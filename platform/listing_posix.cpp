@@ -68,6 +68,13 @@ bool has_control_char(const std::string& name) {
                      [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
 }
 
+// Names that the listing and the file handle would turn into another name: a double quote is
+// stripped, a backslash read as a separator, and spaces around the name trimmed.
+bool cannot_carry(const std::string& name) {
+  return name.find_first_of("\"\\") != std::string::npos || name.front() == ' ' ||
+         name.back() == ' ';
+}
+
 // NTFS order as dir shows it: "." and ".." first, then case-insensitive, ties in byte order.
 bool listing_order(const entry& a, const entry& b) {
   auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
@@ -99,33 +106,50 @@ std::string absolute_folder(const std::string& folder) {
   return out.empty() ? "/" : out;
 }
 
-void write_entry(FILE* f, const entry& e) {
+// printf onto the end of `out`.
+template <typename... A>
+void appendf(std::string& out, const char* format, A... args) {
+  char line[512];
+  int n = std::snprintf(line, sizeof line, format, args...);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof line) {
+    out.append(line, static_cast<size_t>(n));
+    return;
+  }
+  std::vector<char> big(static_cast<size_t>(n) + 1);
+  std::snprintf(big.data(), big.size(), format, args...);
+  out.append(big.data(), static_cast<size_t>(n));
+}
+
+void add_entry(std::string& out, const entry& e) {
   struct tm t;
   localtime_r(&e.mtime, &t);
   int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
-  std::fprintf(f, "%02d/%02d/%04d  %02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, hour,
-               t.tm_min, t.tm_hour < 12 ? "AM" : "PM");
+  appendf(out, "%02d/%02d/%04d  %02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, hour,
+          t.tm_min, t.tm_hour < 12 ? "AM" : "PM");
   if (e.is_dir)
-    std::fprintf(f, "    <DIR>          %s\n", e.name.c_str());
+    appendf(out, "    <DIR>          %s\n", e.name.c_str());
   else
-    std::fprintf(f, "%18s %s\n", thousands(e.size).c_str(), e.name.c_str());
+    appendf(out, "%18s %s\n", thousands(e.size).c_str(), e.name.c_str());
 }
 
-}  // namespace
-
-void write_directory_listing(const char*, const char* pattern, const char* listing_name) {
-  // The redirection creates the listing file before the folder is read; when it cannot, nothing
-  // is listed at all.
+// The listing into its file, every byte of it: false when a write or the close failed (a full
+// disk, a file-size limit), so that a cut listing is never read as a shorter list.
+bool put_listing(const char* listing_name, const std::string& text) {
   FILE* out = open_file(listing_name, "w");
-  if (out == nullptr) {
-    std::fprintf(stderr, "Access is denied.\n");
-    return;
-  }
+  if (out == nullptr) return false;
+  bool ok = write_file(text.data(), text.size(), out) == text.size();
+  ok = flush_file(out) == 0 && ok;
+  return close_file(out) == 0 && ok;
+}
+
+// Lists the pattern into `text`.
+void list_pattern(const char* pattern, std::string& text) {
   std::string pat(pattern);
   std::replace(pat.begin(), pat.end(), '\\', '/');
-  size_t slash = pat.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : pat.substr(0, slash + 1);
-  std::string wildcard = slash == std::string::npos ? pat : pat.substr(slash + 1);
+  size_t split = static_cast<size_t>(pattern_folder_length(pattern));
+  std::string folder = pat.substr(0, split);
+  std::string wildcard = pat.substr(split);
   std::string folder_path = folder.empty() ? "." : folder;
 
   // A pattern that names a folder lists that folder's entries.
@@ -139,11 +163,10 @@ void write_directory_listing(const char*, const char* pattern, const char* listi
   }
   if (wildcard.empty()) wildcard = "*";
 
-  std::fprintf(out, " Volume in drive / has no label.\n");
-  std::fprintf(out, " Volume Serial Number is 0000-0000\n");
+  text += " Volume in drive / has no label.\n";
+  text += " Volume Serial Number is 0000-0000\n";
   DIR* d = opendir(folder_path.c_str());
   if (d == nullptr) {
-    std::fclose(out);
     std::fprintf(stderr, "The system cannot find the path specified.\n");
     return;
   }
@@ -151,7 +174,7 @@ void write_directory_listing(const char*, const char* pattern, const char* listi
   std::string shown = absolute_folder(folder_path);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  std::fprintf(out, "\n Directory of %s\n\n", shown.c_str());
+  text += "\n Directory of " + shown + "\n\n";
 
   std::vector<entry> entries;
   while (dirent* de = readdir(d)) {
@@ -160,6 +183,11 @@ void write_directory_listing(const char*, const char* pattern, const char* listi
     e.name = de->d_name;
     if (has_control_char(e.name)) {
       std::fprintf(stderr, "ravelmap: a file name holding a control character is left out\n");
+      continue;
+    }
+    if (cannot_carry(e.name)) {
+      std::fprintf(stderr, "ravelmap: a file name that the listing cannot carry is left out: %s\n",
+                   e.name.c_str());
       continue;
     }
     std::string path = folder_path + "/" + e.name;
@@ -173,14 +201,13 @@ void write_directory_listing(const char*, const char* pattern, const char* listi
   closedir(d);
 
   if (entries.empty()) {
-    std::fclose(out);
     std::fprintf(stderr, "File Not Found\n");
     return;
   }
   std::sort(entries.begin(), entries.end(), listing_order);
   int64_t files = 0, dirs = 0, bytes = 0;
   for (const entry& e : entries) {
-    write_entry(out, e);
+    add_entry(text, e);
     if (e.is_dir) {
       ++dirs;
     } else {
@@ -192,11 +219,37 @@ void write_directory_listing(const char*, const char* pattern, const char* listi
   int64_t free_bytes = statvfs(folder_path.c_str(), &vfs) == 0
                            ? static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize)
                            : 0;
-  std::fprintf(out, "%16lld File(s) %14s bytes\n", static_cast<long long>(files),
-               thousands(bytes).c_str());
-  std::fprintf(out, "%16lld Dir(s) %15s bytes free\n", static_cast<long long>(dirs),
-               thousands(free_bytes).c_str());
-  std::fclose(out);
+  appendf(text, "%16lld File(s) %14s bytes\n", static_cast<long long>(files),
+          thousands(bytes).c_str());
+  appendf(text, "%16lld Dir(s) %15s bytes free\n", static_cast<long long>(dirs),
+          thousands(free_bytes).c_str());
+}
+
+}  // namespace
+
+int32_t pattern_folder_length(const char* pattern) {
+  int32_t n = 0;
+  for (int32_t i = 0; pattern[i] != 0; ++i)
+    if (pattern[i] == '\\' || pattern[i] == '/') n = i + 1;
+  return n;
+}
+
+bool create_listing_file(char* name_template) {
+  if (create_unique_file(name_template)) {
+    // Readable as the redirection's file was, not only by its owner as a new unique file is.
+    mode_t mask = umask(0);
+    umask(mask);
+    chmod(name_template, 0666 & ~mask);
+    return true;
+  }
+  std::fprintf(stderr, "Access is denied.\n");
+  return false;
+}
+
+bool write_directory_listing(const char*, const char* pattern, const char* listing_name) {
+  std::string text;
+  list_pattern(pattern, text);
+  return put_listing(listing_name, text);
 }
 
 }  // namespace platform

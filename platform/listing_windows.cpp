@@ -3,13 +3,30 @@
 
 #include "platform/listing.h"
 
+#include <cstdio>
 #include <cstdlib>
+
+#include "platform/file_system.h"
 
 namespace platform {
 
-void write_directory_listing(const char* command_line, const char*, const char*) {
+int32_t pattern_folder_length(const char* pattern) {
+  int32_t n = 0;
+  for (int32_t i = 0; pattern[i] != 0; ++i)
+    if (pattern[i] == '\\' || pattern[i] == '/' || pattern[i] == ':') n = i + 1;
+  return n;
+}
+
+bool create_listing_file(char* name_template) {
+  if (create_unique_file(name_template)) return true;
+  std::fprintf(stderr, "Access is denied.\n");
+  return false;
+}
+
+bool write_directory_listing(const char* command_line, const char*, const char*) {
   // Whatever the interpreter leaves in the listing file is read; its result says nothing more.
   (void)std::system(command_line);
+  return true;
 }
 
 }  // namespace platform

@@ -29,7 +29,7 @@ struct pair_text {
 };
 
 // The output file for these pairs: 2θ = 2·asin(Qλ/4π) in degrees and, with the correction,
-// y' = cos θ·(4π/λ)·y scaled so that Σ|y'| = Σ|y|.
+// y' = cos θ·(4π/λ)·y scaled so that Σ|y'| = Σ|y| over the points that have an angle.
 inline std::string expected_xy(const std::vector<pair_text>& pairs, double lambda, bool correct) {
   const double k = lambda * 0.07957747154594776;
   const double k_inv = 1.0 / k;
@@ -42,11 +42,14 @@ inline std::string expected_xy(const std::vector<pair_text>& pairs, double lambd
   }
   double scale = 1.0;
   if (correct) {
+    // The sums leave out the points without an angle.
     double s1 = 0;
-    for (double v : y) s1 += std::fabs(v);
+    for (size_t i = 0; i < y.size(); ++i)
+      if (!std::isnan(theta[i])) s1 += std::fabs(y[i]);
     for (size_t i = 0; i < y.size(); ++i) y[i] = (std::cos(theta[i]) * k_inv) * y[i];
     double s2 = 0;
-    for (double v : y) s2 += std::fabs(v);
+    for (size_t i = 0; i < y.size(); ++i)
+      if (!std::isnan(theta[i])) s2 += std::fabs(y[i]);
     double divisor = s2 >= 0 && s2 <= 1e-100 ? 1e-100 : s2;
     scale = s1 / divisor;
   }

@@ -118,6 +118,10 @@ TEST(conversion_test, correction) {
       {"other wavelength", "0.7093", {{"1", "1"}, {"5", "2"}, {"10", "3"}, {"17", "4"}}},
       {"all intensities 0", "1.5406", {{"1", "0"}, {"2", "0"}, {"3", "-0"}}},
       {"a Q without angle", "1.5406", {{"1", "10"}, {"9", "20"}, {"2", "30"}}},
+      {"Qs without angle first and last",
+       "1.5406",
+       {{"-9", "5"}, {"1", "10"}, {"2", "30"}, {"12", "7"}}},
+      {"no Q with an angle", "1.5406", {{"9", "20"}, {"10", "30"}}},
       {"one pair", "1.5406", {{"3", "42.5"}}},
       // A corrected sum at or below 1e-100 is divided by 1e-100 instead.
       {"tiny intensities", "1.5406", {{"3", "1e-200"}, {"4", "-2e-200"}}},
@@ -145,14 +149,19 @@ TEST(conversion_test, correction_edge_values) {
   EXPECT_EQ(r.output, expected_xy({{"1", "0"}, {"2", "0"}, {"5", "0"}}, 1.5406, false));
   for (const std::string& line : lines_of(r.output)) EXPECT_EQ(line.substr(line.find(' ')), " 0");
 
-  // One angle that is not a number spoils the sum, and so every intensity of the file.
+  // A point without an angle shows not-a-number in both columns and leaves the sums alone: the
+  // other points are corrected and rescaled as if it were not there.
   r = convert_one("1 10\n9 20\n2 30\n", "1.5406", true);
   auto lines = lines_of(r.output);
   ASSERT_EQ(lines.size(), 3u);
-  for (const std::string& line : lines) {
-    std::string y = line.substr(line.find(' ') + 1);
-    EXPECT_TRUE(y == "nan" || y == "-nan") << line;
-  }
+  EXPECT_EQ(lines[1], nan_text() + " " + nan_text());
+  auto without = lines_of(convert_one("1 10\n2 30\n", "1.5406", true).output);
+  ASSERT_EQ(without.size(), 2u);
+  EXPECT_EQ(lines[0], without[0]);
+  EXPECT_EQ(lines[2], without[1]);
+  double y0 = std::strtod(lines[0].substr(lines[0].find(' ') + 1).c_str(), nullptr);
+  double y2 = std::strtod(lines[2].substr(lines[2].find(' ') + 1).c_str(), nullptr);
+  EXPECT_NEAR(y0 + y2, 40, 1e-5);
 }
 
 TEST(conversion_test, output_names) {
@@ -201,20 +210,28 @@ TEST(conversion_test, output_names) {
        writing("run1.xy"),
        {"ravelmap.tmp", "run1", "run1.xy"},
        {"run1.xy"}},
+      // The extension is cut within the file's own name only: a dot of a folder stays.
       {"dotted folder, slash",
-       {"d.x/run1"},
+       {"d.x/run1", "d.x/run2"},
        "d.x/run*",
        true,
-       writing("d.xy"),
-       {"d.x", "d.xy", "ravelmap.tmp"},
-       {"d.xy"}},
+       writing("d.x/run1.xy") + writing("d.x/run2.xy"),
+       {"d.x", "ravelmap.tmp"},
+       {"d.x/run1.xy", "d.x/run2.xy"}},
       {"dotted folder, backslash",
        {"d.x/run1"},
        "d.x\\run*",
        true,
-       writing("d.xy"),
-       {"d.x", "d.xy", "ravelmap.tmp"},
-       {"d.xy"}},
+       writing("d.x\\run1.xy"),
+       {"d.x", "ravelmap.tmp"},
+       {"d.x/run1.xy"}},
+      {"dotted folder, dotted name",
+       {"my.data/run1.dat"},
+       "my.data/*.dat",
+       true,
+       writing("my.data/run1.xy"),
+       {"my.data", "ravelmap.tmp"},
+       {"my.data/run1.xy"}},
       {"dotted folder, appended",
        {"d.x/run1"},
        "d.x\\run*",
@@ -275,6 +292,17 @@ TEST(conversion_test, input_forms) {
       {"comments only", "' nothing\n/* at /* all */ */\n", ""},
       {"empty", "", ""},
       {"white space only", " \r\n\t\n", ""},
+      // A UTF-8 byte-order mark begins the file only; elsewhere those bytes stay a token's.
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "1 2\r\n3 4\r\n",
+       four},
+      {"byte-order mark before a comment", "\xEF\xBB\xBF' Q I\n1 2 3 4", four},
+      {"byte-order mark alone", "\xEF\xBB\xBF", ""},
+      {"those bytes later",
+       "1 2 3 \xEF\xBB\xBF"
+       "4",
+       expected_xy({{"1", "2"}, {"3", "0"}}, 1.5406, false)},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -183,17 +183,6 @@ TEST(run_test, permissions) {
        "Access is denied.\n",
        {"a.dat"},
        "a.dat"},
-      {"input not writable",
-       {"1.5406", "*.dat"},
-       [](const temp_folder& f) {
-         f.write("a.dat", "1 2\n");
-         fs::permissions(f.at("a.dat"), read_all);
-       },
-       fs::perms::all,
-       "Processing\n Cannot open file a.dat\n",
-       "",
-       {"a.dat", "ravelmap.tmp"},
-       "a.dat"},
       {"output not writable",
        {"1.5406", "*.dat"},
        [](const temp_folder& f) {
@@ -209,14 +198,25 @@ TEST(run_test, permissions) {
        "a.dat.xy"},
       // The in-place output must not touch the input until the new text is safely written.
       {"in place in a folder that takes no new file",
+       {"1.5406", "sub/*.xy", "-remove-old-ext"},
+       [](const temp_folder& f) {
+         f.write("sub/a.xy", "1 2\n3 4\n");
+         fs::permissions(f.at("sub/a.xy"), read_write_all);
+         fs::permissions(f.at("sub"), read_exec_all);
+       },
+       fs::perms::all,
+       "Processing\n" + writing("sub/a.xy") + " Cannot open file sub\\a.xy\n",
+       "",
+       {"ravelmap.tmp", "sub"},
+       "sub/a.xy"},
+      // An input that may not be written is not replaced, as an output that may not be written.
+      {"in place on a write-protected input",
        {"1.5406", "*.xy", "-remove-old-ext"},
        [](const temp_folder& f) {
          f.write("a.xy", "1 2\n3 4\n");
-         f.write("ravelmap.tmp", "");
-         fs::permissions(f.at("a.xy"), read_write_all);
-         fs::permissions(f.at("ravelmap.tmp"), read_write_all);
+         fs::permissions(f.at("a.xy"), read_all);
        },
-       read_exec_all,
+       fs::perms::all,
        "Processing\n" + writing("a.xy") + " Cannot open file a.xy\n",
        "",
        {"a.xy", "ravelmap.tmp"},

@@ -1,7 +1,8 @@
 // The command's run with one kind of file-system call made to fail:
-//   command_faulty read|write|flush|close|cut NTH once|sticky WAVELENGTH PATTERN [switches]
+//   command_faulty [listing-]read|write|flush|close|cut NTH once|sticky WAVELENGTH PATTERN [switches]
 // The run itself is the command's: the listing, "Processing", each file converted, the raised
-// error printed.
+// error printed. The calls are counted from the first after the listing, or with "listing-" from
+// the start of the run, the listing's own among them.
 
 #include <cstdlib>
 #include <cstring>
@@ -21,20 +22,27 @@ void arm() { platform::inject_fault(call, nth, sticky); }
 
 int main(int argc, char** argv) {
   if (argc < 6) return 2;
-  if (std::strcmp(argv[1], "read") == 0)
+  const char* kind = argv[1];
+  bool from_start = std::strncmp(kind, "listing-", 8) == 0;
+  if (from_start) kind += 8;
+  if (std::strcmp(kind, "read") == 0)
     call = platform::io_call::read;
-  else if (std::strcmp(argv[1], "write") == 0)
+  else if (std::strcmp(kind, "write") == 0)
     call = platform::io_call::write;
-  else if (std::strcmp(argv[1], "flush") == 0)
+  else if (std::strcmp(kind, "flush") == 0)
     call = platform::io_call::flush;
-  else if (std::strcmp(argv[1], "close") == 0)
+  else if (std::strcmp(kind, "close") == 0)
     call = platform::io_call::close;
-  else if (std::strcmp(argv[1], "cut") == 0)
+  else if (std::strcmp(kind, "cut") == 0)
     call = platform::io_call::cut;
   else
     return 2;
   nth = std::atoi(argv[2]);
   sticky = std::strcmp(argv[3], "sticky") == 0;
   // The rest is an ordinary command line: WAVELENGTH PATTERN [switches].
+  if (from_start) {
+    arm();
+    return run_command(argc - 3, argv + 3);
+  }
   return run_command(argc - 3, argv + 3, arm);
 }

@@ -37,6 +37,9 @@ TEST(thread_count_test, maxnumthreads_txt) {
       {"ten digits", "1000000000", "8", 8, ""},
       {"only nine digits taken", "0000000034", "8", 3, ""},
       {"unclosed comment", "/* 3", "8", 8, " Unclosed comment block\n"},
+      // Per-thread buffers for two billion threads cannot be had: the count stops at its bound.
+      {"absurd OpenMP maximum", nullptr, "2147483647", 4096, ""},
+      {"absurd OpenMP maximum, a request below it", "6", "2147483647", 6, ""},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
