@@ -59,7 +59,8 @@ int64_t count_values(const char* p, const char* end) {
 void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<text_piece>& pieces) {
   pieces.count = 0;
   const char* text_end = text + length;
-  if (length <= piece_bytes) {
+  // One thread reads the text in one go; counting values to cut it would be work for nothing.
+  if (length <= piece_bytes || threads <= 1) {
     pieces.push_back(text_piece{skip_white_text(text), text_end, 0});
     return;
   }

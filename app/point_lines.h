@@ -22,7 +22,8 @@ struct text_piece {
 constexpr int64_t piece_bytes = int64_t(1) << 18;
 
 // The pieces of the `length` bytes at text (a NUL at text[length]): one for a text of at most
-// piece_bytes, else pieces of about that size, their values counted on up to `threads` threads.
+// piece_bytes or for one thread, else pieces of about that size, their values counted on up to
+// `threads` threads.
 void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<text_piece>& pieces);
 
 // With -strict, the first fault of a piece in text order; a piece stops looking at its first
