@@ -301,6 +301,8 @@ TEST(file_writer_test, rewrites_an_existing_file) {
     fs::permissions(folder.at("out.xy"),
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_hard_link(folder.at("out.xy"), folder.at("link.xy"));
+    // As the system keeps them: Windows has no group bits.
+    const fs::perms before = fs::status(folder.at("out.xy")).permissions();
     file_writer w;
     w.open_for_write(folder.at("out.xy").c_str());
     w.put_text(row.text.c_str());
@@ -308,8 +310,7 @@ TEST(file_writer_test, rewrites_an_existing_file) {
     EXPECT_EQ(folder.read("out.xy"), row.text);
     EXPECT_TRUE(fs::equivalent(folder.at("out.xy"), folder.at("link.xy")));
     EXPECT_EQ(folder.read("link.xy"), row.text);
-    EXPECT_EQ(fs::status(folder.at("out.xy")).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(folder.at("out.xy")).permissions(), before);
   }
 }
 
