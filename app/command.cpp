@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include "app/convert_file.h"
+#include "app/convert_list.h"
 #include "app/list_files.h"
 #include "core/dyn_array.h"
 #include "core/except_3.h"
 #include "core/paths.h"
 #include "core/sstring.h"
+#include "core/thread_count.h"
 #include "input/number_text.h"
 #include "output/text_out.h"
 #include "platform/file_system.h"
@@ -149,8 +151,7 @@ void run_conversions(const command_line& command, void (*after_listing)()) {
     const char joint[2] = {separator, 0};
     if (!joined) run.out_dir.append(joint);
   }
-  columns work;
-  for (int32_t i = 0; i < names.count; ++i) convert_file(dir, names[i], run, work);
+  convert_files(dir, names, run, thread_count());
 }
 
 int run_command(int argc, char** argv, void (*after_listing)()) {

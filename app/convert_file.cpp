@@ -2,14 +2,14 @@
 
 #include <cctype>
 #include <cmath>
+#include <new>
 
+#include "app/ordered_work.h"
 #include "core/char_set.h"
 #include "core/except_3.h"
 #include "core/format_buffers.h"
 #include "core/paths.h"
 #include "input/file_reader.h"
-#include "input/number_text.h"
-#include "input/tokens.h"
 #include "output/file_writer.h"
 #include "output/text_out.h"
 #include "platform/file_system.h"
@@ -19,12 +19,6 @@ run_values::run_values(double wavelength, bool correct_flag, bool remove_ext_fla
       k_inv(1.0 / k),
       correct(correct_flag),
       remove_old_ext(remove_ext_flag) {}
-
-double sum_abs(const dyn_array<double>& values) {
-  double sum = 0;
-  for (int32_t i = 0; i < values.count; ++i) sum += std::fabs(values[i]);
-  return sum;
-}
 
 namespace {
 
@@ -59,110 +53,7 @@ int32_t line_at(const char* text, int64_t at) {
   throw e;
 }
 
-// Parse, the plain case: pairs, each token as atof reads it, a missing last intensity 0.
-void read_pairs(file_reader& reader, columns& c) {
-  c.x.count = 0;
-  c.y.count = 0;
-  for (;;) {
-    reader.skip_white();
-    if (reader.peek() == 0) break;
-    c.x.push_back(atof_exact(read_token(reader).text.data));
-    c.y.push_back(atof_exact(read_token(reader).text.data));
-  }
-}
-
-// One value of a point. Without strict, as read_pairs reads it (a missing one is 0). With it, a
-// token that is not wholly a number raises, and so does the end of the text inside a point.
-double next_value(file_reader& reader, bool strict) {
-  string_out& token = read_token(reader);
-  if (!strict) return atof_exact(token.text.data);
-  double value = 0;
-  if (read_whole_number(token.text.data, value)) return value;
-  if (token.text.count > 1) {
-    sstring word(token.text);
-    raise_in_file("Not a number", &word, reader, reader.position() - (token.text.count - 1));
-  }
-  // At the end: the line of the last value read.
-  int64_t last = reader.position();
-  while (last > 0 && white_set().has(static_cast<unsigned char>(reader.text[last - 1]))) --last;
-  raise_in_file("Incomplete last point", nullptr, reader, last > 0 ? last - 1 : 0);
-}
-
-// Parse, with the opt-in forms: σ as a third value, strict numbers.
-void read_points(file_reader& reader, const run_values& run, columns& c) {
-  c.x.count = 0;
-  c.y.count = 0;
-  c.sigma.count = 0;
-  c.with_sigma = run.xye;
-  for (;;) {
-    reader.skip_white();
-    if (reader.peek() == 0) break;
-    c.x.push_back(next_value(reader, run.strict));
-    c.y.push_back(next_value(reader, run.strict));
-    if (run.xye) c.sigma.push_back(next_value(reader, run.strict));
-  }
-}
-
-// sum_abs over the elements whose θ is a number.
-double sum_abs_with_angle(const dyn_array<double>& values, const dyn_array<double>& theta) {
-  double sum = 0;
-  for (int32_t i = 0; i < values.count; ++i)
-    if (!std::isnan(theta[i])) sum += std::fabs(values[i]);
-  return sum;
-}
-
-// Convert. Returns the scale factor of the intensities.
-double to_two_theta(const run_values& run, columns& c) {
-  int32_t n = c.x.count;
-  c.theta.resize(n);
-  if (run.nm)
-    for (int32_t i = 0; i < n; ++i) c.x[i] = c.x[i] / 10;
-  for (int32_t i = 0; i < n; ++i) {
-    c.theta[i] = std::asin(run.k * c.x[i]);
-    c.x[i] = c.theta[i] * 114.59155902616476;
-  }
-  if (!run.correct) return 1.0;
-  // Both sums run over the points that have an angle: one Q beyond 4π/λ would otherwise make
-  // them not-a-number and take every intensity of the file with it. A point without an angle
-  // still gets not-a-number, from its cosine.
-  double s1 = sum_abs_with_angle(c.y, c.theta);
-  for (int32_t i = 0; i < n; ++i) c.y[i] = (std::cos(c.theta[i]) * run.k_inv) * c.y[i];
-  if (c.with_sigma)
-    for (int32_t i = 0; i < n; ++i)
-      c.sigma[i] = std::fabs(std::cos(c.theta[i]) * run.k_inv) * c.sigma[i];
-  double s2 = sum_abs_with_angle(c.y, c.theta);
-  double divisor = s2 >= 0 && s2 <= 1e-100 ? 1e-100 : s2;
-  return s1 / divisor;
-}
-
-// With strict, a point whose Q has no angle raises, naming that Q as the file writes it.
-void check_angles(file_reader& reader, const run_values& run, const columns& c) {
-  int32_t point = 0;
-  while (point < c.theta.count && !std::isnan(c.theta[point])) ++point;
-  if (point == c.theta.count) return;
-  reader.set_text(reader.text);
-  for (int32_t i = 0; i < point * (run.xye ? 3 : 2); ++i) read_token(reader);
-  reader.skip_white();
-  int64_t at = reader.position();
-  sstring q(read_token(reader).text);
-  raise_in_file("No angle for Q", &q, reader, at);
-}
-
-// Write: "2θ I" lines, or "2θ I σ" ones, σ scaled by the size of the intensities' factor.
-void write_lines(file_writer& writer, const columns& c, double scale) {
-  int32_t length = 0;
-  if (c.with_sigma) {
-    double sigma_scale = std::fabs(scale);
-    for (int32_t i = 0; i < c.x.count; ++i)
-      writer.put_text(
-          format_g8_triple_line(c.x[i], scale * c.y[i], sigma_scale * c.sigma[i], length));
-    return;
-  }
-  for (int32_t i = 0; i < c.x.count; ++i) {
-    const char* line = format_g8_pair_line(c.x[i], scale * c.y[i], length);
-    writer.put_text(line);
-  }
-}
+}  // namespace
 
 bool same_name(const sstring& a, const sstring& b) {
   // Windows file names ignore case: "A.XY" made into "A.xy" is still the input.
@@ -177,12 +68,74 @@ bool same_name(const sstring& a, const sstring& b) {
   return true;
 }
 
+namespace {
+
+// The lines of piece i, from the values kept or from the text.
+template <class sink>
+void put_lines(const run_values& run, prepared_file& f, int32_t i, sink& out) {
+  if (f.values.count > 0) {
+    put_kept_lines(f.values[i], run.xye, f.scale, out);
+    f.values[i].two_theta.release();
+    f.values[i].intensity.release();
+    f.values[i].sigma.release();
+  } else {
+    put_piece_lines(f.pieces[i], run, f.scale, out);
+  }
+}
+
+// The lines of all pieces into the writer: those made ahead, or made now, on up to `threads`
+// threads while this one writes them in order.
+void fill(file_writer& writer, const run_values& run, int32_t threads, prepared_file& f) {
+  if (f.lines_made) {
+    writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
+    return;
+  }
+  int32_t n = f.pieces.count;
+  if (threads <= 1 || n <= 1) {
+    for (int32_t i = 0; i < n; ++i) put_lines(run, f, i, writer);
+    return;
+  }
+  const int32_t window = 2 * threads;
+  dyn_array<text_block> blocks(window);
+  dyn_array<bool> failed(window);
+  for (int32_t s = 0; s < window; ++s) failed[s] = false;
+  except_3* error = nullptr;
+  ordered_work(
+      n, threads, window,
+      [&](int32_t i) {
+        text_block& block = blocks[i % window];
+        block.clear();
+        try {
+          block.room(static_cast<int32_t>(f.pieces[i].end - f.pieces[i].begin) * 5 / 4 + 256);
+          put_lines(run, f, i, block);
+          failed[i % window] = false;
+        } catch (...) {
+          failed[i % window] = true;
+        }
+      },
+      [&](int32_t i) {
+        if (failed[i % window]) return false;
+        try {
+          const text_block& block = blocks[i % window];
+          writer.write_through(block.bytes.data, block.bytes.count);
+          return true;
+        } catch (except_3* e) {
+          error = e;
+          return false;
+        }
+      });
+  if (error != nullptr) throw error;
+  for (int32_t s = 0; s < window; ++s)
+    if (failed[s]) throw std::bad_alloc();
+}
+
 // The output replaces the input: write a new file beside it and rename it over the input only
 // once it is complete and closed, so a failure leaves the old data as it was. The new file has a
 // short name of its own, made exclusively, so that two runs on one file, an existing file or a
 // long input name cannot spoil it; it gets the input's permission bits. A symbolic link stays a
 // link: the file it points to is the one replaced.
-void replace_in_place(const sstring& output, const columns& c, double scale) {
+void replace_in_place(const run_values& run, int32_t threads, prepared_file& f) {
+  const sstring& output = f.output;
   // Errors name the file as every other error does: as it was opened, with backslashes.
   sstring shown(output);
   dos_separators(shown);
@@ -199,7 +152,7 @@ void replace_in_place(const sstring& output, const columns& c, double scale) {
   try {
     writer.open_for_write(aside.range());
     opened = true;
-    write_lines(writer, c, scale);
+    fill(writer, run, threads, f);
     writer.finish();
   } catch (except_3* e) {
     delete e;
@@ -214,8 +167,10 @@ void replace_in_place(const sstring& output, const columns& c, double scale) {
   }
 }
 
-// The output's name: beside the input, or in the output folder under the file's own name; the
-// extension rule applies to that name alone, never to a folder.
+int64_t text_length(const prepared_file& f) { return f.reader->content.text.count - 1; }
+
+}  // namespace
+
 void output_name(const sstring& input, const run_values& run, sstring& output) {
   if (run.out_dir.size() == 0) {
     output = input;
@@ -232,30 +187,101 @@ void output_name(const sstring& input, const run_values& run, sstring& output) {
   output = in_folder;
 }
 
-}  // namespace
+bool load_input(const sstring& dir, const sstring& name, const run_values& run, prepared_file& f,
+                int64_t most, int32_t threads) {
+  f.input = dir;
+  f.input.append(name.range());
+  int32_t bits = reader_bits(run);
+  // Made closed, so that the size can be looked at before anything is read.
+  f.reader.reset(new file_reader(f.input.range(), bits & ~open_on_create, run.skip_lines));
+  f.reader->mode_bits = bits;
+  f.reader->load_threads = threads;
+  if (f.reader->file_size() > most) {
+    f.reader.reset();
+    return false;
+  }
+  f.reader->open(raise_on_failure | report_on_failure);
+  output_name(f.input, run, f.output);
+  return true;
+}
 
-void convert_file(const sstring& dir, const sstring& name, const run_values& run, columns& c) {
-  sstring input(dir);
-  input.append(name.range());
-  file_reader reader(input.range(), reader_bits(run), run.skip_lines);
-  sstring output;
-  output_name(input, run, output);
-  if (run.xye || run.strict)
-    read_points(reader, run, c);
-  else
-    read_pairs(reader, c);
-  double scale = to_two_theta(run, c);
-  if (run.strict) check_angles(reader, run, c);
+void check_input(const run_values& run, int32_t threads, prepared_file& f) {
+  file_reader& reader = *f.reader;
+  cut_pieces(reader.text, text_length(f), threads, f.pieces);
+  f.scale = 1.0;
+  if (!run.correct && !run.strict) return;
+  int32_t n = f.pieces.count;
+  dyn_array<piece_check> checks(n);
+  if (run.correct) f.values.resize(n);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
+  for (int32_t i = 0; i < n; ++i)
+    check_piece(f.pieces[i], run, checks[i], run.correct ? &f.values[i] : nullptr);
+  if (run.strict) {
+    for (int32_t i = 0; i < n; ++i)
+      if (checks[i].word != nullptr) {
+        const char* word = checks[i].word;
+        sstring shown(str_range(word, find_token_end(word)));
+        raise_in_file("Not a number", &shown, reader, word - reader.text);
+      }
+    if (checks[n - 1].cut_short) {
+      // The line of the last value read.
+      int64_t last = text_length(f);
+      while (last > 0 && white_set().has(static_cast<unsigned char>(reader.text[last - 1]))) --last;
+      raise_in_file("Incomplete last point", nullptr, reader, last > 0 ? last - 1 : 0);
+    }
+    for (int32_t i = 0; i < n; ++i)
+      if (checks[i].no_angle != nullptr) {
+        const char* q = checks[i].no_angle;
+        sstring shown(str_range(q, find_token_end(q)));
+        raise_in_file("No angle for Q", &shown, reader, q - reader.text);
+      }
+  }
+  if (!run.correct) return;
+  // Point after point in text order, as one thread reading the file would add them up.
+  double s1 = 0;
+  double s2 = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    piece_values& v = f.values[i];
+    for (int32_t j = 0; j < v.intensity.count; ++j) {
+      // Both sums run over the points that have an angle: one Q beyond 4π/λ would otherwise
+      // make them not-a-number and take every intensity of the file with it. A point without
+      // an angle still gets not-a-number, from its cosine.
+      if (std::isnan(v.two_theta[j])) continue;
+      s1 += v.input_intensity[j];
+      s2 += std::fabs(v.intensity[j]);
+    }
+    v.input_intensity.release();
+  }
+  double divisor = s2 >= 0 && s2 <= 1e-100 ? 1e-100 : s2;
+  f.scale = s1 / divisor;
+}
+
+void make_lines(const run_values& run, prepared_file& f) {
+  f.lines.clear();
+  // About as many bytes out as in.
+  f.lines.room(static_cast<int32_t>(text_length(f)) + g8_triple_line_room);
+  for (int32_t i = 0; i < f.pieces.count; ++i) put_lines(run, f, i, f.lines);
+  f.lines_made = true;
+}
+
+void write_output(const run_values& run, int32_t threads, prepared_file& f) {
   // The output folder is for new files: one that is the input itself is refused.
-  if (run.out_dir.size() != 0 && platform::same_file(output.data, input.data))
-    raise_error("Output would replace its input", &reader.name);
-  current_out().write_text("   Writing to file: ").write_string(output).write_text("\n");
-  if (run.out_dir.size() == 0 && same_name(output, input)) {
-    replace_in_place(output, c, scale);
+  if (run.out_dir.size() != 0 && platform::same_file(f.output.data, f.input.data))
+    raise_error("Output would replace its input", &f.reader->name);
+  current_out().write_text("   Writing to file: ").write_string(f.output).write_text("\n");
+  if (run.out_dir.size() == 0 && same_name(f.output, f.input)) {
+    replace_in_place(run, threads, f);
     return;
   }
   file_writer writer;
-  writer.open_for_write(output.range());
-  write_lines(writer, c, scale);
+  writer.open_for_write(f.output.range());
+  fill(writer, run, threads, f);
   writer.finish();
+}
+
+void convert_file(const sstring& dir, const sstring& name, const run_values& run, int32_t threads) {
+  prepared_file f;
+  load_input(dir, name, run, f, INT64_MAX, threads);
+  check_input(run, threads, f);
+  write_output(run, threads, f);
 }

@@ -1,14 +1,16 @@
 """The conversion's speed beside the tools a user would reach for instead.
 
 Run by bench/run.sh (see bench/README.md). Generates the inputs under bench/work/ (once), runs
-ravelmap, a numpy script, an awk one-liner and cat several times each, interleaved, checks that
-every peer's output equals ravelmap's byte for byte, and prints the median wall times, each
-peer's time over ravelmap's, ravelmap's peak memory and its allocation counts.
+ravelmap with one thread and with all, optionally a baseline build of it, numpy in two forms,
+an awk one-liner and cat several times each, interleaved, every run writing new files; checks
+that every output equals ravelmap's byte for byte; and prints the median wall times, each one
+over ravelmap's, peak memory, the cost of overwriting existing outputs, and allocation counts.
 Exit code 0 when all outputs agree, 1 otherwise; the speed targets are reported, not enforced.
 """
 import argparse
 import datetime
 import filecmp
+import glob
 import os
 import random
 import shutil
@@ -19,7 +21,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WAVELENGTH = "0.1"
-INPUT_VERSION = "1"  # change when the generated inputs change
+INPUT_VERSION = "2"  # change when the generated inputs change
 
 # asin is atan2(v, sqrt(1 - v*v)) in awk, which has no asin of its own.
 AWK_PLAIN = (
@@ -43,12 +45,22 @@ def say(text):
 
 def write_pairs(path, count, rng):
     # Q uniform in 0.5-25 with 8 significant digits; intensities log-uniform in 1e2-1e5 with 7.
-    lines = [
-        "%.8g %.7g\n" % (rng.uniform(0.5, 25.0), 10.0 ** rng.uniform(2.0, 5.0))
-        for _ in range(count)
-    ]
     with open(path, "w") as f:
-        f.writelines(lines)
+        for start in range(0, count, 100000):
+            f.writelines(
+                "%.8g %.7g\n" % (rng.uniform(0.5, 25.0), 10.0 ** rng.uniform(2.0, 5.0))
+                for _ in range(min(100000, count - start))
+            )
+
+
+# key, title, files, pairs per file, -correct
+CASES = [
+    ("a", "(a) 1 file, 1,000,000 pairs", 1, 1000000, False),
+    ("d", "(d) 1 file, 10,000,000 pairs", 1, 10000000, False),
+    ("b", "(b) 1,000 files, 5,000 pairs each", 1000, 5000, False),
+    ("e", "(e) 10,000 files, 500 pairs each", 10000, 500, False),
+    ("c", "(c) as (a), -correct", 1, 1000000, True),
+]
 
 
 def generate_inputs(work):
@@ -56,14 +68,17 @@ def generate_inputs(work):
     if os.path.exists(stamp) and open(stamp).read() == INPUT_VERSION:
         return
     say("generating inputs under %s" % work)
-    for case in ("a", "b", "c"):
-        shutil.rmtree(os.path.join(work, case), ignore_errors=True)
-        os.makedirs(os.path.join(work, case))
     rng = random.Random(20240611)
-    write_pairs(os.path.join(work, "a", "pairs.dat"), 1000000, rng)
-    for i in range(1000):
-        write_pairs(os.path.join(work, "b", "f%04d.dat" % i), 5000, rng)
-    shutil.copy(os.path.join(work, "a", "pairs.dat"), os.path.join(work, "c", "pairs.dat"))
+    for key, _, files, pairs, _ in CASES:
+        folder = os.path.join(work, key)
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        if key == "c":
+            shutil.copy(os.path.join(work, "a", "pairs.dat"), os.path.join(folder, "pairs.dat"))
+            continue
+        for i in range(files):
+            name = "pairs.dat" if files == 1 else "f%05d.dat" % i
+            write_pairs(os.path.join(folder, name), pairs, rng)
     with open(stamp, "w") as f:
         f.write(INPUT_VERSION)
 
@@ -76,6 +91,14 @@ def peer_env():
     return env
 
 
+def threads_env(n):
+    return dict(os.environ, OMP_NUM_THREADS=str(n))
+
+
+# One output per input, the truncation and the close inside the clock, as the others pay them.
+CAT_LOOP = 'out=$1; shift; for f in "$@"; do cat "$f" > "$out/$f.xy"; done'
+
+
 class case:
     def __init__(self, work, key, title, correct):
         self.key = key
@@ -83,72 +106,101 @@ class case:
         self.correct = correct
         self.folder = os.path.join(work, key)
         self.inputs = sorted(n for n in os.listdir(self.folder) if n.endswith(".dat"))
-        self.out = {tool: os.path.join(work, "out-" + key + "-" + tool) for tool in ("numpy", "awk", "cat")}
-        for folder in self.out.values():
-            os.makedirs(folder, exist_ok=True)
+        self.out = {}
 
     def input_bytes(self):
         return sum(os.path.getsize(os.path.join(self.folder, n)) for n in self.inputs)
 
-    def commands(self, ravelmap):
+    def largest_input(self):
+        return max(os.path.getsize(os.path.join(self.folder, n)) for n in self.inputs)
+
+    def commands(self, work, ravelmap, baseline, cores, peers):
         switches = ["-correct"] if self.correct else []
-        out = {t: d + "/" for t, d in self.out.items()}
-        return {
-            "ravelmap": dict(argv=[ravelmap, WAVELENGTH, "*.dat"] + switches),
-            "numpy": dict(
-                argv=["/usr/bin/python3", os.path.join(HERE, "peer_numpy.py"), WAVELENGTH, out["numpy"]]
-                + (["--correct"] if self.correct else []) + self.inputs,
-                env=peer_env(),
-            ),
-            "awk": dict(
-                argv=["mawk", "-v", "k=%r" % (float(WAVELENGTH) * 0.07957747154594776),
-                      "-v", "out=" + out["awk"], AWK_CORRECT if self.correct else AWK_PLAIN]
-                + self.inputs
-            ),
-            "cat": dict(argv=["cat"] + self.inputs, stdout=os.path.join(out["cat"], "all.cat")),
+        argv = [ravelmap, WAVELENGTH, "*.dat"] + switches
+        tools = {
+            "ravelmap 1t": dict(argv=argv, env=threads_env(1), out=self.folder),
+            "ravelmap %dt" % cores: dict(argv=argv, env=threads_env(cores), out=self.folder),
         }
+        if baseline:
+            tools["baseline 1t"] = dict(argv=[baseline] + argv[1:], env=threads_env(1),
+                                        out=os.path.join(work, "out-" + self.key + "-baseline"),
+                                        copy_in=True)
+        if not peers:
+            return tools
+        for tool in ("numpy", "numpy fast", "awk", "cat"):
+            self.out[tool] = os.path.join(work, "out-" + self.key + "-" + tool.replace(" ", "-"))
+        numpy = ["/usr/bin/python3", os.path.join(HERE, "peer_numpy.py"), WAVELENGTH]
+        correct = ["--correct"] if self.correct else []
+        tools["numpy"] = dict(argv=numpy + [self.out["numpy"] + "/"] + correct + self.inputs,
+                              env=peer_env(), out=self.out["numpy"])
+        tools["numpy fast"] = dict(
+            argv=numpy + [self.out["numpy fast"] + "/", "--fast"] + correct + self.inputs,
+            env=peer_env(), out=self.out["numpy fast"])
+        tools["awk"] = dict(
+            argv=["mawk", "-v", "k=%r" % (float(WAVELENGTH) * 0.07957747154594776),
+                  "-v", "out=" + self.out["awk"] + "/", AWK_CORRECT if self.correct else AWK_PLAIN]
+            + self.inputs, out=self.out["awk"])
+        tools["cat"] = dict(argv=["sh", "-c", CAT_LOOP, "sh", self.out["cat"]] + self.inputs,
+                            out=self.out["cat"])
+        return tools
 
 
-def run_once(command, folder):
-    # The previous tool's output goes to disk first: writeback running during a run, or a file
-    # being truncated while its pages are still being written, would be timed as this tool's.
+def clear_outputs(command, c):
+    """Removes the tool's outputs (outside the clock), so that every run writes new files."""
+    out = command["out"]
+    if command.get("copy_in"):
+        # The baseline runs in its own copy of the inputs, so that its outputs stay apart.
+        if not os.path.isdir(out):
+            shutil.copytree(c.folder, out, ignore=shutil.ignore_patterns("*.xy"))
+    os.makedirs(out, exist_ok=True)
+    for name in glob.glob(os.path.join(out, "*.xy")):
+        os.remove(name)
+
+
+def run_once(command, folder, clear=None):
+    if clear is not None:
+        clear_outputs(command, clear)
+    # The previous run's output goes to disk first: writeback running during a run would be
+    # timed as this tool's.
     os.sync()
-    stdout = open(command["stdout"], "wb") if "stdout" in command else subprocess.DEVNULL
+    cwd = command["out"] if command.get("copy_in") else folder
     start = time.perf_counter()
-    done = subprocess.run(command["argv"], cwd=folder, stdout=stdout, stderr=subprocess.PIPE,
-                          env=command.get("env"))
+    done = subprocess.run(command["argv"], cwd=cwd, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, env=command.get("env"))
     elapsed = time.perf_counter() - start
-    if stdout is not subprocess.DEVNULL:
-        stdout.close()
     if done.returncode != 0:
         sys.exit("%s failed (%d): %s" % (command["argv"][0], done.returncode, done.stderr.decode()))
     return elapsed
 
 
-def compare_outputs(c):
-    """Names of peers whose files differ from ravelmap's, with the first difference shown."""
+def first_difference(mine, theirs):
+    with open(mine, "rb") as f, open(theirs, "rb") as g:
+        for number, (p, q) in enumerate(zip(f, g), 1):
+            if p != q:
+                return "line %d: %r, not %r" % (number, q, p)
+    return "lengths"
+
+
+def compare_outputs(c, commands):
+    """Names of tools whose files differ from ravelmap's, with the first difference shown."""
     bad = []
-    for tool in ("numpy", "awk"):
+    for tool, command in commands.items():
+        if tool.startswith("ravelmap") or tool == "cat":
+            continue
         for name in c.inputs:
             mine = os.path.join(c.folder, name + ".xy")
-            theirs = os.path.join(c.out[tool], name + ".xy")
+            theirs = os.path.join(command["out"], name + ".xy")
             if not filecmp.cmp(mine, theirs, shallow=False):
-                with open(mine) as f, open(theirs) as g:
-                    for number, (p, q) in enumerate(zip(f, g), 1):
-                        if p != q:
-                            say("  %s differs from ravelmap in %s line %d: %r, not %r"
-                                % (tool, name, number, q, p))
-                            break
-                    else:
-                        say("  %s differs from ravelmap in %s: lengths" % (tool, name))
+                say("  %s differs from ravelmap in %s %s" % (tool, name, first_difference(mine, theirs)))
                 bad.append(tool)
                 break
     return bad
 
 
-def peak_memory_kib(ravelmap_command, folder):
-    done = subprocess.run(["/usr/bin/time", "-v"] + ravelmap_command["argv"], cwd=folder,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+def peak_memory_kib(command, folder):
+    done = subprocess.run(["/usr/bin/time", "-v"] + command["argv"], cwd=folder,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                          env=command.get("env"))
     for line in done.stderr.splitlines():
         if "Maximum resident set size" in line:
             return int(line.split(":")[1])
@@ -179,85 +231,103 @@ def allocations(ravelmap, library, work):
     return counts
 
 
+def overwrite_case(work, c, binaries, runs):
+    """Each binary writing c's outputs new (removed before) and over the existing ones."""
+    say("%s, new outputs and overwritten ones: %d runs of each, interleaved" % (c.title, runs))
+    medians = {}
+    times = {}
+    for label, binary in binaries.items():
+        folder = os.path.join(work, "over-" + label.split()[0])
+        if not os.path.isdir(folder):
+            shutil.copytree(c.folder, folder, ignore=shutil.ignore_patterns("*.xy"))
+        command = dict(argv=[binary, WAVELENGTH, "*.dat"], env=threads_env(1), out=folder)
+        times[label] = {"new": [], "over": [], "command": command, "folder": folder}
+    for _ in range(runs):
+        for label, t in times.items():
+            t["new"].append(run_once(t["command"], t["folder"], clear=c))
+            t["over"].append(run_once(t["command"], t["folder"]))
+    for label, t in times.items():
+        medians[label] = (statistics.median(t["new"]), statistics.median(t["over"]))
+    return medians
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ravelmap", required=True)
+    parser.add_argument("--baseline", help="another build of ravelmap, timed beside it")
     parser.add_argument("--count-allocations", required=True, help="the preload library")
     parser.add_argument("--work", required=True)
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--only", default="abc", help="cases to run, e.g. 'a'")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--quick", action="store_true", help="one run each, no peers on (d)")
+    parser.add_argument("--only", default="adbec", help="cases to run, e.g. 'a'; 'o' overwrites")
     args = parser.parse_args()
+    runs = 1 if args.quick else args.runs
+    cores = os.cpu_count()
 
     work = args.work
     generate_inputs(work)
-    cases = [
-        case(work, "a", "(a) 1 file, 1,000,000 pairs", False),
-        case(work, "b", "(b) 1,000 files, 5,000 pairs each", False),
-        case(work, "c", "(c) as (a), -correct", True),
-    ]
-    cases = [c for c in cases if c.key in args.only]
-    tools = ("ravelmap", "numpy", "awk", "cat")
+    cases = [case(work, key, title, correct) for key, title, _, _, correct in CASES
+             if key in args.only]
 
-    say("%s, %d cores, %s" % (datetime.date.today().isoformat(), os.cpu_count(), cpu_model()))
+    say("%s, %d cores, %s" % (datetime.date.today().isoformat(), cores, cpu_model()))
     failed = False
     results = []
     for c in cases:
-        say("%s: %d runs of each, interleaved" % (c.title, args.runs))
-        commands = c.commands(args.ravelmap)
-        for tool in tools:  # first run: warms the caches and gives the outputs to compare
-            run_once(commands[tool], c.folder)
-        bad = compare_outputs(c)
+        peers = not (args.quick and c.key == "d")
+        commands = c.commands(work, args.ravelmap, args.baseline, cores, peers)
+        say("%s: %d runs of each, interleaved" % (c.title, runs))
+        for tool, command in commands.items():  # warms the caches, gives the outputs to compare
+            run_once(command, c.folder, clear=c)
+        bad = compare_outputs(c, commands)
         if bad:
             failed = True
         else:
-            say("  numpy and awk outputs equal ravelmap's, byte for byte (%d files)" % len(c.inputs))
-        times = {tool: [] for tool in tools}
-        for _ in range(args.runs):
-            for tool in tools:
-                times[tool].append(run_once(commands[tool], c.folder))
-        medians = {tool: statistics.median(times[tool]) for tool in tools}
-        peak = peak_memory_kib(commands["ravelmap"], c.folder)
-        results.append((c, medians, peak))
+            say("  every output equals ravelmap's, byte for byte (%d files)" % len(c.inputs))
+        times = {tool: [] for tool in commands}
+        for _ in range(runs):
+            for tool, command in commands.items():
+                times[tool].append(run_once(command, c.folder, clear=c))
+        medians = {tool: statistics.median(t) for tool, t in times.items()}
+        peaks = {tool: peak_memory_kib(commands[tool], c.folder)
+                 for tool in commands if tool.startswith("ravelmap")}
+        results.append((c, medians, peaks))
 
     say("")
-    say("%-36s %-9s %10s %14s" % ("input", "tool", "median s", "x ravelmap"))
-    for c, medians, peak in results:
-        for tool in tools:
-            ratio = medians[tool] / medians["ravelmap"]
-            say("%-36s %-9s %10.4f %14.2f" % (c.title if tool == "ravelmap" else "", tool,
-                                             medians[tool], ratio))
-        size = c.input_bytes()
-        say("%-36s ravelmap peak memory %.1f MiB, input %.1f MiB: %.2f x input"
-            % ("", peak / 1024.0, size / 1048576.0, peak * 1024.0 / size))
+    say("%-36s %-14s %10s %12s" % ("input", "tool", "median s", "x ravelmap 1t"))
+    for c, medians, peaks in results:
+        for i, (tool, median) in enumerate(medians.items()):
+            say("%-36s %-14s %10.4f %12.2f" % (c.title if i == 0 else "", tool, median,
+                                              median / medians["ravelmap 1t"]))
+        size = c.largest_input()
+        for tool, peak in peaks.items():
+            say("%-36s %s peak memory %.1f MiB, largest input %.1f MiB: %.2f x" % (
+                "", tool, peak / 1024.0, size / 1048576.0, peak * 1024.0 / size))
     say("")
-    for c, medians, peak in results:
-        fastest = min(medians[t] for t in ("numpy", "awk"))
-        speed = fastest / medians["ravelmap"]
-        if c.key == "a":
-            target(">= 4x the fastest peer", speed, speed >= 4)
-            target(">= 8x numpy", medians["numpy"] / medians["ravelmap"],
-                   medians["numpy"] / medians["ravelmap"] >= 8)
-            floor = medians["ravelmap"] / medians["cat"]
-            say("  (a) within 20x of cat: ravelmap takes %.1fx cat's time: %s"
-                % (floor, "met" if floor <= 20 else "MISSED"))
-            memory = peak * 1024.0 / c.input_bytes()
-            say("  (a) peak memory at most 3x the input: %.2fx: %s"
-                % (memory, "met" if memory <= 3 else "MISSED"))
-        if c.key == "b":
-            target(">= 3x the fastest peer", speed, speed >= 3, "(b)")
+    for c, medians, peaks in results:
+        one = medians["ravelmap 1t"]
+        if "baseline 1t" in medians:
+            say("  %s 1 thread: %.2fx faster than the baseline" % (c.title, medians["baseline 1t"] / one))
+        for tool, median in medians.items():
+            if tool.startswith("ravelmap ") and tool != "ravelmap 1t":
+                say("  %s %s: %.2fx the 1-thread run" % (c.title, tool, one / median))
+
+    if "o" in args.only or args.only == "adbec":
+        e = case(work, "e", CASES[3][1], False)
+        binaries = {"ravelmap": args.ravelmap}
+        if args.baseline:
+            binaries["baseline"] = args.baseline
+        over = overwrite_case(work, e, binaries, max(runs, 3))
+        for label, (new, old) in over.items():
+            say("  %s: new outputs %.4f s, overwriting existing ones %.4f s: %.2fx new"
+                % (label, new, old, old / new))
+
     if os.path.exists(os.path.join(work, "a", "pairs.dat")):
         counts = allocations(args.ravelmap, args.count_allocations, work)
         say("  ravelmap allocations: %s"
             % ", ".join("%d for %s pairs" % (n, format(p, ",")) for p, n in counts.items()))
-        say("  per line beyond the first 5,000: %.6f"
-            % ((counts[1000000] - counts[5000]) / 995000.0))
     if failed:
         say("OUTPUTS DIFFER: see above")
     return 1 if failed else 0
-
-
-def target(text, value, met, label="(a)"):
-    say("  %s %s: %.2fx: %s" % (label, text, value, "met" if met else "MISSED"))
 
 
 def cpu_model():

@@ -25,3 +25,20 @@ inline const char_set& token_end_set() {
   static const char_set set = make_white_set(true);
   return set;
 }
+
+// The first character at or after p that is not white space (the NUL at the latest).
+inline const char* skip_white_text(const char* p) {
+  const char_set& white = white_set();
+  while (white.has(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+// The first member of token_end_set at or after p: where a token that starts at p ends.
+inline const char* find_token_end(const char* p) {
+  const char_set& end = token_end_set();
+  // Every member is at most a space; most token characters are above it.
+  for (;; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c > ' ') continue;
+    if (end.has(c)) return p;
+  }
+}

@@ -68,6 +68,12 @@ class dyn_array {
     }
   }
 
+  // Storage for at least n elements, the elements in use kept: an array sized once from what
+  // is coming (a file's size) instead of doubling up to it. Never shrinks.
+  void reserve(int32_t n) {
+    if (n > capacity) set_capacity(n, true);
+  }
+
   // Storage becomes exactly n elements and count := n; old elements are not carried over when
   // the storage changes.
   void resize(int32_t n) {

@@ -25,3 +25,13 @@ const char* format_g8_line(double value);
 const char* format_g8_pair_line(double x, double y, int32_t& length);
 // The same for three values, "%-.8g %-.8g %-.8g\n".
 const char* format_g8_triple_line(double x, double y, double z, int32_t& length);
+
+// The same lines written straight into someone else's memory (a writer's buffer), where p has
+// at least the room named below: the longest line and the word stores past its end. Each
+// returns the end of its line; nothing is terminated.
+constexpr int32_t g8_pair_line_room = 64;
+constexpr int32_t g8_triple_line_room = 96;
+// "%-.8g %-.8g\n" at p.
+char* put_g8_pair_line(char* p, double x, double y);
+// "%-.8g %-.8g %-.8g\n" at p.
+char* put_g8_triple_line(char* p, double x, double y, double z);

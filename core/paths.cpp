@@ -15,9 +15,6 @@ struct char_pair {
   char c[2];
 };
 
-// The last directory read; shared, so current_dir runs on one thread at a time.
-char cwd_buffer[1000];
-
 }  // namespace
 
 int32_t name_start(const sstring& path) {
@@ -113,6 +110,8 @@ void dos_separators(sstring& text) {
 }
 
 void current_dir(sstring& out) {
+  // On the stack: threads resolve names at the same time.
+  char cwd_buffer[1000];
   if (!platform::current_directory(cwd_buffer, sizeof cwd_buffer)) raise_error("getcwd error");
   out.assign(cwd_buffer);
 }
@@ -127,7 +126,7 @@ char* path_char_buffer() {
   struct buffers {
     dyn_array<char_pair> pairs;
     buffers() {
-      pairs.resize(bounded_max_threads());
+      pairs.resize(per_thread_slots());
       for (int32_t i = 0; i < pairs.count; ++i) pairs[i].c[1] = 0;
     }
   };

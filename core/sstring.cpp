@@ -94,7 +94,8 @@ int sstring::equals(str_range r) const {
 void sstring::assign(str_range r) {
   int32_t c = chk_len_3(r);
   if (c == 0) {
-    data[0] = 0;
+    // Never a store into the shared empty text, which threads read at the same time.
+    if (data[0] != 0) data[0] = 0;
     count = 1;
     return;
   }

@@ -22,3 +22,12 @@ int32_t decide_thread_count(int32_t requested) {
 }
 
 int32_t thread_count() { return cached != 0 ? cached : decide_thread_count(0); }
+
+int32_t per_thread_slots() {
+  int32_t m = bounded_max_threads();
+  return cached > m ? cached : m;
+}
+
+named_team_sizes::named_team_sizes() : was_dynamic(omp_get_dynamic()) { omp_set_dynamic(0); }
+
+named_team_sizes::~named_team_sizes() { omp_set_dynamic(was_dynamic); }

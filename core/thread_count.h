@@ -18,3 +18,21 @@ int32_t decide_thread_count(int32_t requested);
 
 // The decided count; decides with no request when start-up has not.
 int32_t thread_count();
+
+// Elements a per-thread array needs to serve every thread that may run: the OpenMP maximum, or
+// the decided count when that is larger. Never decides, so start-up may call it first.
+int32_t per_thread_slots();
+
+// While one lives, a parallel region gets the team size it names (at most thread_count()):
+// the dynamic adjustment that deciding switches on would otherwise hold every team to the
+// default size of one thread. Made and ended on one thread, outside parallel regions.
+class named_team_sizes {
+ public:
+  named_team_sizes();
+  ~named_team_sizes();
+  named_team_sizes(const named_team_sizes&) = delete;
+  named_team_sizes& operator=(const named_team_sizes&) = delete;
+
+ private:
+  int was_dynamic;
+};

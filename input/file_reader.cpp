@@ -1,5 +1,6 @@
 #include "input/file_reader.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -7,14 +8,50 @@
 #include "platform/file_system.h"
 
 namespace {
-int32_t reader_serial = 0;
+// Readers may be made on several threads at once; each takes the next number.
+std::atomic<int32_t> reader_serial{0};
+
+int32_t next_serial() {
+  int32_t old = reader_serial.load(std::memory_order_relaxed);
+  int32_t next = 0;
+  do {
+    next = old >= 2147483637 ? 1 : old + 1;
+  } while (!reader_serial.compare_exchange_weak(old, next, std::memory_order_relaxed));
+  return next;
 }
+// Below this, one thread loads faster than a team can be woken.
+constexpr int32_t shared_load_bytes = 1 << 22;
+
+// Fresh memory costs a page fault on its first touch; taken on many threads, the faults of a
+// large text are shared out instead of all falling on the read.
+void touch_pages(char* p, int32_t n, int32_t threads) {
+  const int32_t page = 4096;
+#pragma omp parallel for num_threads(threads) schedule(static)
+  for (int32_t i = 0; i < n; i += page) p[i] = 0;
+}
+
+// NUL (and unless CR is kept, carriage returns) to spaces.
+void clean_bytes(char* p, int32_t n, bool cr) {
+  if (!cr) {
+    for (int32_t i = 0; i < n; ++i) {
+      char c = p[i];
+      p[i] = c == 0 ? ' ' : c;
+    }
+  } else {
+    // Stored unconditionally, so that the compiler can do many bytes at a time.
+    for (int32_t i = 0; i < n; ++i) {
+      char c = p[i];
+      p[i] = c == 0 || c == '\r' ? ' ' : c;
+    }
+  }
+}
+
+}  // namespace
 
 file_reader::file_reader(str_range name_text, int32_t bits) : file_reader(name_text, bits, 0) {}
 
 file_reader::file_reader(str_range name_text, int32_t bits, int32_t skipped_lines) {
-  if (++reader_serial > 2147483637) reader_serial = 1;
-  serial_number = reader_serial;
+  serial_number = next_serial();
   mode_bits = bits;
   skip_lines = skipped_lines;
   set_name(name_text);
@@ -66,6 +103,8 @@ void file_reader::load_text() {
   }
   int32_t wanted = static_cast<int32_t>(size);
   content.text.set_count_keep(wanted + 1001);
+  if (load_threads > 1 && wanted >= shared_load_bytes)
+    touch_pages(content.text.data, wanted, load_threads);
   content.text.data[wanted + 1000] = 0;
   size_t n = platform::read_file(content.text.data, static_cast<size_t>(wanted), stream);
   bool failed = n != static_cast<size_t>(wanted) || platform::stream_failed(stream);
@@ -79,17 +118,17 @@ void file_reader::load_text() {
 void file_reader::clean_text(int32_t n) {
   stream = nullptr;
   char* p = content.text.data;
-  if (mode_bits & keep_cr) {
-    for (int32_t i = 0; i < n; ++i) {
-      char c = p[i];
-      p[i] = c == 0 ? ' ' : c;
+  bool cr = (mode_bits & keep_cr) == 0;
+  if (load_threads > 1 && n >= shared_load_bytes) {
+    int32_t parts = load_threads * 4;
+#pragma omp parallel for num_threads(load_threads) schedule(static)
+    for (int32_t k = 0; k < parts; ++k) {
+      int32_t begin = static_cast<int32_t>(int64_t{n} * k / parts);
+      int32_t end = static_cast<int32_t>(int64_t{n} * (k + 1) / parts);
+      clean_bytes(p + begin, end - begin, cr);
     }
   } else {
-    // Stored unconditionally, so that the compiler can do many bytes at a time.
-    for (int32_t i = 0; i < n; ++i) {
-      char c = p[i];
-      p[i] = c == 0 || c == '\r' ? ' ' : c;
-    }
+    clean_bytes(p, n, cr);
   }
   // Editors on Windows often begin a UTF-8 file with a byte-order mark; glued to the first
   // number it would turn that number into 0, so it counts as white space.

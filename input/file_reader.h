@@ -27,6 +27,9 @@ class file_reader : public file_handle, public sstring_in {
   // Lines at the start of the file, as stored, that loading blanks out before comments are
   // looked at; their line feeds stay.
   int32_t skip_lines = 0;
+  // OpenMP threads that may share loading a large file: taking fresh memory into use and
+  // cleaning it. The text is the same for any count.
+  int32_t load_threads = 1;
 
   file_reader(str_range name_text, int32_t bits);
   file_reader(str_range name_text, int32_t bits, int32_t skipped_lines);

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <system_error>
+
+#include "core/char_set.h"
 
 namespace {
 
@@ -19,8 +22,9 @@ unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<unsigned
 
 // The tokens of data files: [-]digits[.digits][e[+-]digits] with at most 15 digits and a small
 // exponent. Their digits make an exact integer m and 10^|q| is exact, so m × 10^q (or
-// m / 10^-q) is one correctly rounded operation: atof's value. False for anything else.
-bool read_short_decimal(const char* p, double& value) {
+// m / 10^-q) is one correctly rounded operation: atof's value. False for anything else; p is
+// left after the number when true.
+bool read_short_decimal(const char*& p, double& value) {
   bool negative = *p == '-';
   if (negative) ++p;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
@@ -47,6 +51,7 @@ bool read_short_decimal(const char* p, double& value) {
       for (; is_digit(*q); ++q)
         if (x < 10000) x = x * 10 + (*q - '0');
       scale += exponent_negative ? -x : x;
+      p = q;
     }
   }
   if (m == 0) {
@@ -60,22 +65,44 @@ bool read_short_decimal(const char* p, double& value) {
   return true;
 }
 
-}  // namespace
-
-double atof_exact(const char* text) {
-  double value = 0;
-  if (read_short_decimal(text, value)) return value;
-  // from_chars reads the other decimal tokens as atof does; anything it might read otherwise
-  // (a sign other than '-', hexadecimal, inf and nan spellings, leading white space, overflow
-  // and underflow) goes to atof itself.
+// The tokens read_short_decimal leaves, text_end being where the token ends (any byte that
+// cannot continue a number may follow; atof stops before it as well). from_chars reads the
+// other decimal tokens as atof does; anything it might read otherwise (a sign other than '-',
+// hexadecimal, inf and nan spellings, leading white space, overflow and underflow) goes to
+// atof itself.
+double read_long_form(const char* text, const char* text_end) {
   const char* p = text;
   if (*p == '-') ++p;
   bool plain_start = (*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9');
   if (!plain_start) return std::atof(text);
-  std::from_chars_result r = std::from_chars(text, text + std::strlen(text), value);
+  double value = 0;
+  std::from_chars_result r = std::from_chars(text, text_end, value);
   if (r.ec != std::errc()) return std::atof(text);
   if (*r.ptr == 'x' || *r.ptr == 'X') return std::atof(text);
   return value;
+}
+
+}  // namespace
+
+double atof_exact(const char* text) {
+  double value = 0;
+  const char* p = text;
+  if (read_short_decimal(p, value)) return value;
+  return read_long_form(text, text + std::strlen(text));
+}
+
+double atof_in_place(const char* token, const char*& end) {
+  double value = 0;
+  const char* p = token;
+  if (read_short_decimal(p, value)) {
+    end = find_token_end(p);
+    return value;
+  }
+  end = find_token_end(token);
+  // atof skips vertical tab and form feed, which are token characters here, and then any white
+  // space, which would carry it past the token's end: such a token is read as a copy.
+  if (*token == '\v' || *token == '\f') return atof_exact(std::string(token, end).c_str());
+  return read_long_form(token, end);
 }
 
 bool read_whole_number(const char* text, double& value) {

@@ -7,3 +7,8 @@ double atof_exact(const char* text);
 // True when the whole of a non-empty text is one number as the C library reads it (leading
 // white space not allowed); value := that number. "12.5," or "abc" are not numbers.
 bool read_whole_number(const char* text, double& value);
+
+// The same value for the token that starts at `token` (not at white space) and ends at the next
+// white space or NUL, read where it stands in the text, without a copy; `end` := where it ends.
+// The text only needs its NUL at the end.
+double atof_in_place(const char* token, const char*& end);

@@ -22,15 +22,7 @@ void destroy_token_buffers() {
 string_out& read_token(sstring_in& reader) {
   reader.skip_white();
   const char* start = reader.text + reader.pos;
-  const char_set& end = token_end_set();
-  const char* p = start;
-  // Every member of token_end_set is at most a space; most token characters are above it.
-  for (;; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c > ' ') continue;
-    if (end.has(c)) break;
-  }
-  int32_t n = static_cast<int32_t>(p - start);
+  int32_t n = static_cast<int32_t>(find_token_end(start) - start);
   reader.pos += n;
   string_out& buffer = (*tokens)[omp_get_thread_num()];
   if (n + 1 <= buffer.text.capacity)

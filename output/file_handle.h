@@ -10,7 +10,10 @@
 
 class file_base {
  public:
-  enum : uint32_t { borrowed = 1 };  // the stream belongs to someone else: never closed here
+  enum : uint32_t {
+    borrowed = 1,  // the stream belongs to someone else: never closed here
+    rewrite = 2,   // open keeps an existing file's bytes; whoever writes cuts it at the end
+  };
 
   FILE* stream = nullptr;
   uint32_t flags = 0;
@@ -34,7 +37,8 @@ class file_handle : public file_base {
   ~file_handle() override;
   // set_name, then the virtual open.
   virtual int open_named(str_range name_text, int32_t open_flags);
-  // Slashes of the name become backslashes, then fopen with the mode: 1 or 0.
+  // Slashes of the name become backslashes, then fopen with the mode (or, with the rewrite
+  // flag, the open that creates or rewrites without cutting): 1 or 0.
   virtual int open(int32_t open_flags);
   virtual const char* file_name() { return name.data; }
   virtual const char* file_dir() { return directory.data; }

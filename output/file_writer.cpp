@@ -15,6 +15,7 @@ file_writer::~file_writer() { file_writer::close(); }
 int file_writer::open_for_write(str_range name_text) {
   set_name(name_text);
   set_mode("w+b");
+  flags |= rewrite;
   return open(raise_on_failure | report_on_failure);
 }
 
@@ -40,20 +41,36 @@ bool file_writer::write_out_all() {
   return ok;
 }
 
+void file_writer::write_through(const char* p, int32_t n) {
+  bool ok = write_out_all();
+  ok = write_bytes(p, n) && ok;
+  if (!ok) raise_write_error();
+}
+
 void file_writer::raise_write_error() { raise_error("Cannot write file", &name); }
 
 void file_writer::finish() {
   bool ok = write_out_all();
   if (stream != nullptr) {
     ok = platform::flush_file(stream) == 0 && !platform::stream_failed(stream) && ok;
+    ok = end_rewrite() && ok;
     ok = platform::close_file(stream) == 0 && ok;
     stream = nullptr;
   }
   if (!ok) raise_write_error();
 }
 
+bool file_writer::end_rewrite() {
+  bool ok = true;
+  if ((flags & rewrite) && !(flags & borrowed) && stream != nullptr)
+    ok = platform::end_file_here(stream) == 0;
+  flags &= ~rewrite;
+  return ok;
+}
+
 void file_writer::close() {
   write_out_all();
+  end_rewrite();
   file_handle::close();
 }
 
@@ -76,6 +93,12 @@ void file_writer::put_range(str_range r) {
   }
   set_count_keep(old + n);
   std::memmove(data + old, r.begin, static_cast<size_t>(n));
+}
+
+void file_writer::grow_room(int32_t n) {
+  int32_t old = count;
+  set_count_keep(old + n);
+  count = old;
 }
 
 void file_writer::put_char(char c) {

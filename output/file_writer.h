@@ -24,11 +24,32 @@ class file_writer : public file_out, public out_buffer {
   file_writer();
   ~file_writer() override;
 
-  // set_name, mode "w+b", then open; a failed open raises " Cannot open file NAME".
+  // set_name, mode "w+b", then open; a failed open raises " Cannot open file NAME". An
+  // existing file is written over from its start rather than cut to zero first, and finish or
+  // close cuts it where the writing ended: the same bytes, inode, links and permissions as a
+  // truncating open gives, without the cost of freeing its blocks. A reopen truncates.
   int open_for_write(str_range name_text);
-  // Writes out everything and closes, raising " Cannot write file NAME" when the file did not
-  // take all of it. The way to end a file whose loss would matter; the destructor only tries.
+  // Writes out everything, cuts off what is left of an older, longer file and closes, raising
+  // " Cannot write file NAME" when the file did not take all of it. The way to end a file
+  // whose loss would matter; close and the destructor only try.
   void finish();
+
+  // At least n free bytes at the end of the buffered text, for a formatter to write into; only
+  // commit makes them part of the text. Any other operation in between invalidates the pointer.
+  char* room(int32_t n) {
+    if (n > capacity - count) grow_room(n);
+    return data + count;
+  }
+  // The first n bytes of the room become text (no NUL among them), as put_range would add them.
+  void commit(int32_t n) {
+    count += n;
+    threshold_check();
+  }
+
+  // Writes out what is buffered, then n bytes straight to the file (no copy into the buffer),
+  // raising " Cannot write file NAME" when the file refuses them. The buffer is empty after,
+  // as after flush. For text made elsewhere, a whole file's lines at a time.
+  void write_through(const char* p, int32_t n);
 
   void close() override;
   void flush() override;
@@ -47,9 +68,12 @@ class file_writer : public file_out, public out_buffer {
     if (count > threshold) write_out_older();
   }
   void write_out_older();
+  void grow_room(int32_t n);
   // Everything buffered to the stream, up to a NUL among it; false when the stream refused.
   bool write_out_all();
   bool write_bytes(const char* p, int32_t n);
+  // The end of a rewritten file: cuts it after the bytes written; false when that failed.
+  bool end_rewrite();
   int32_t effective_end(int32_t flag_word) const;
   [[noreturn]] void raise_write_error();
 };

@@ -16,7 +16,7 @@ dyn_array<char_pair>* one_char_buffers = nullptr;
 
 void create_one_char_buffers() {
   one_char_buffers = new dyn_array<char_pair>();
-  one_char_buffers->resize(bounded_max_threads());
+  one_char_buffers->resize(per_thread_slots());
   for (int32_t i = 0; i < one_char_buffers->count; ++i) (*one_char_buffers)[i].c[1] = 0;
 }
 

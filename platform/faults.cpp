@@ -1,27 +1,36 @@
 #include "platform/faults.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace platform {
 
 namespace {
+// Atomic, as files may be read and written on several threads: the Nth call of a kind is the
+// Nth to arrive, whichever thread makes it.
 struct fault {
-  int32_t remaining = 0;  // calls until the failing one; 0 when no fault is armed
-  bool sticky = false;
-  bool tripped = false;
+  std::atomic<int32_t> remaining{0};  // calls until the failing one; 0 when no fault is armed
+  std::atomic<bool> sticky{false};
+  std::atomic<bool> tripped{false};
 };
-fault faults[5];
+fault faults[6];
 }  // namespace
 
 void inject_fault(io_call call, int32_t nth, bool sticky) {
-  faults[static_cast<int>(call)] = fault{nth, sticky, false};
+  fault& f = faults[static_cast<int>(call)];
+  f.tripped = false;
+  f.sticky = sticky;
+  f.remaining = nth;
 }
 
 bool fault_due(io_call call) {
   fault& f = faults[static_cast<int>(call)];
   if (f.tripped) return f.sticky;
-  if (f.remaining == 0) return false;
-  if (--f.remaining > 0) return false;
+  int32_t left = f.remaining.load();
+  do {
+    if (left == 0) return false;
+  } while (!f.remaining.compare_exchange_weak(left, left - 1));
+  if (left > 1) return false;
   f.tripped = true;
   return true;
 }

@@ -12,6 +12,16 @@ namespace platform {
 // fopen; a name that is a directory fails to open, as on Windows, and a read ("r" modes) opens
 // only a regular file, never blocking on a FIFO.
 FILE* open_file(const char* name, const char* mode);
+// Opens for reading and writing, creating the file when missing, without cutting an existing
+// one: the writer rewrites it from the start and cuts it at the end with end_file_here. Cutting
+// a file to zero when it is opened frees its blocks at once, which costs a wait on the disk for
+// every file on some file systems (ext4 mounted with "discard"), while bytes written over bytes
+// cost nothing more. The file keeps its inode, links and permissions either way.
+FILE* open_file_to_rewrite(const char* name);
+// Flushes, then cuts a regular file at the offset the system has written to, so that it holds
+// exactly the bytes written through the stream since the open. 0 on success; a file that is
+// not regular, or no longer than that, is left alone.
+int end_file_here(FILE* stream);
 // fread / fwrite / fflush / fclose through the fault seam below; same results as the C library.
 size_t read_file(void* buffer, size_t size, FILE* stream);
 size_t write_file(const void* buffer, size_t size, FILE* stream);
@@ -55,7 +65,7 @@ bool current_directory(char* buffer, int32_t size);
 // Test seam for fault injection, never used by the command: makes the nth call of a kind
 // (counted from this call, 1-based) fail, and with `sticky` every later one too; nth 0 turns the
 // fault off.
-enum class io_call { open, read, write, flush, close };
+enum class io_call { open, read, write, flush, close, cut };
 void inject_fault(io_call call, int32_t nth, bool sticky);
 
 }  // namespace platform

@@ -66,6 +66,35 @@ FILE* open_file(const char* name, const char* mode) {
   return f;
 }
 
+FILE* open_file_to_rewrite(const char* name) {
+  if (fault_due(io_call::open)) return nullptr;
+  std::string path = posix_name(name);
+  // What fopen's "w+b" asks of open(), less O_TRUNC.
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "r+b");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+int end_file_here(FILE* stream) {
+  if (fault_due(io_call::cut)) return -1;
+  if (std::fflush(stream) != 0) return -1;
+  int fd = fileno(stream);
+  // The descriptor's offset counts the bytes the system took, not those still buffered.
+  off_t end = lseek(fd, 0, SEEK_CUR);
+  struct stat st;
+  if (end < 0 || fstat(fd, &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode) || st.st_size <= end) return 0;
+  return ftruncate(fd, end);
+}
+
 bool file_size(const char* name, int64_t& size) {
   struct stat st;
   if (stat(posix_name(name).c_str(), &st) != 0) return false;

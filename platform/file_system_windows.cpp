@@ -1,7 +1,9 @@
 #include "platform/file_system.h"
 
 #include <direct.h>
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
 
@@ -30,6 +32,34 @@ FILE* open_file(const char* name, const char* mode) {
     return nullptr;
   }
   return f;
+}
+
+FILE* open_file_to_rewrite(const char* name) {
+  if (fault_due(io_call::open)) return nullptr;
+  // What fopen's "w+b" asks of the run time, less _O_TRUNC.
+  int fd = -1;
+  if (_sopen_s(&fd, name, _O_RDWR | _O_CREAT | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0)
+    return nullptr;
+  struct _stat64 st;
+  if (_fstat64(fd, &st) == 0 && (st.st_mode & _S_IFDIR) != 0) {
+    _close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
+  FILE* f = _fdopen(fd, "r+b");
+  if (f == nullptr) _close(fd);
+  return f;
+}
+
+int end_file_here(FILE* stream) {
+  if (fault_due(io_call::cut)) return -1;
+  if (std::fflush(stream) != 0) return -1;
+  int fd = _fileno(stream);
+  __int64 end = _lseeki64(fd, 0, SEEK_CUR);
+  struct _stat64 st;
+  if (end < 0 || _fstat64(fd, &st) != 0) return -1;
+  if ((st.st_mode & _S_IFREG) == 0 || st.st_size <= end) return 0;
+  return _chsize_s(fd, end) == 0 ? 0 : -1;
 }
 
 bool file_size(const char* name, int64_t& size) {

@@ -310,15 +310,29 @@ TEST(conversion_test, input_forms) {
   }
 }
 
-TEST(conversion_test, empty_input_empties_existing_output) {
-  temp_folder folder;
-  folder.write("a.dat", "' comments only\n");
-  folder.write("a.dat.xy", "old contents that must go\n");
-  auto r = run_ravelmap({"1.5406", "a.dat"}, folder.path());
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "Processing\n" + writing("a.dat.xy"));
-  EXPECT_TRUE(folder.exists("a.dat.xy"));
-  EXPECT_EQ(folder.read("a.dat.xy"), "");
+TEST(conversion_test, existing_output_is_replaced_whole) {
+  std::string long_old;
+  for (int i = 0; i < 3000; ++i) long_old += "old line " + std::to_string(i) + "\n";
+  struct {
+    const char* name;
+    std::string input;
+    std::string old_output;
+    std::string output;
+  } cases[] = {
+      {"empty input", "' comments only\n", "old contents that must go\n", ""},
+      {"shorter output", "1 2\n3 4\n", long_old, expected_xy_text("1 2\n3 4\n", 1.5406)},
+      {"longer output", "1 2\n3 4\n", "x", expected_xy_text("1 2\n3 4\n", 1.5406)},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    temp_folder folder;
+    folder.write("a.dat", row.input);
+    folder.write("a.dat.xy", row.old_output);
+    auto r = run_ravelmap({"1.5406", "a.dat"}, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Processing\n" + writing("a.dat.xy"));
+    EXPECT_EQ(folder.read("a.dat.xy"), row.output);
+  }
 }
 
 TEST(conversion_test, unclosed_comment_block) {

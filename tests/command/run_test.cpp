@@ -256,7 +256,7 @@ TEST(run_test, failing_calls_in_turn) {
       {"in place", "a.xy", {"-remove-old-ext"}, "a.xy"},
   };
   for (const auto& row : cases) {
-    for (const char* call : {"read", "write", "flush", "close"}) {
+    for (const char* call : {"read", "write", "flush", "close", "cut"}) {
       for (const char* mode : {"once", "sticky"}) {
         // The last round fails a call far past the last of its kind and must convert as
         // usual. Earlier rounds may too, when the failing call is one whose result does not

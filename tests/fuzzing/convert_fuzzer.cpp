@@ -68,7 +68,6 @@ const double wavelengths[] = {1.5406, 0.7093, 0.0, -1.0, 12.0, 1e-300, 1e300};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzz_folder folder;
-  static columns work;  // as in a run: kept from file to file
   if (size == 0) return 0;
   const uint8_t switches = data[0];
   const char* name = (switches & 4) != 0 ? "input.xy" : "input.dat";
@@ -82,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sstring dir((folder.path.string() + "/").c_str());
   bool raised = false;
   try {
-    convert_file(dir, name, run, work);
+    convert_file(dir, name, run);
   } catch (except_3* e) {
     delete e;
     raised = true;

@@ -1,5 +1,5 @@
 // The command's run with one kind of file-system call made to fail:
-//   command_faulty [listing-]read|write|flush|close NTH once|sticky WAVELENGTH PATTERN [switches]
+//   command_faulty [listing-]read|write|flush|close|cut NTH once|sticky WAVELENGTH PATTERN [switches]
 // The run itself is the command's: the listing, "Processing", each file converted, the raised
 // error printed. The calls are counted from the first after the listing, or with "listing-" from
 // the start of the run, the listing's own among them.
@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     call = platform::io_call::flush;
   else if (std::strcmp(kind, "close") == 0)
     call = platform::io_call::close;
+  else if (std::strcmp(kind, "cut") == 0)
+    call = platform::io_call::cut;
   else
     return 2;
   nth = std::atoi(argv[2]);

@@ -270,3 +270,27 @@ TEST(dyn_array_test, release_owned_skips_nulls) {
   chunks.release_owned();
   EXPECT_EQ(chunks.count, 0);
 }
+
+TEST(dyn_array_test, reserve_grows_once_and_keeps_elements) {
+  dyn_array<double> a;
+  a.reserve(0);
+  EXPECT_EQ(a.capacity, 0);
+  for (int i = 0; i < 5; ++i) a.push_back(i * 1.5);
+  a.reserve(1000);
+  EXPECT_EQ(a.capacity, 1000);
+  EXPECT_EQ(a.count, 5);
+  double* storage = a.data;
+  for (int i = 5; i < 1000; ++i) a.push_back(i * 1.5);
+  EXPECT_EQ(a.data, storage);  // no growth on the way
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(a[i], i * 1.5);
+  a.reserve(10);  // smaller: nothing changes
+  EXPECT_EQ(a.capacity, 1000);
+  EXPECT_EQ(a.count, 1000);
+
+  dyn_array<sstring> s;
+  s.push_back()->assign("kept");
+  s.reserve(50);
+  EXPECT_EQ(s.capacity, 50);
+  EXPECT_EQ(s.count, 1);
+  EXPECT_STREQ(s[0].data, "kept");
+}

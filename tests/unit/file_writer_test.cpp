@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/except_3.h"
@@ -246,6 +248,7 @@ TEST(file_writer_test, fault_sweep) {
       {"write", platform::io_call::write, " Cannot write file "},
       {"flush", platform::io_call::flush, " Cannot write file "},
       {"close", platform::io_call::close, " Cannot write file "},
+      {"cut", platform::io_call::cut, " Cannot write file "},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
@@ -273,4 +276,94 @@ TEST(file_writer_test, put_range_of_its_own_buffer) {
   EXPECT_EQ(buffered(f.w), text + text.substr(0, 10));
   f.w.close();
   EXPECT_EQ(f.folder.read("out.xy"), text + text.substr(0, 10));
+}
+
+// An existing file is written over, not cut to zero at the open: what is left of it when the new
+// text is shorter goes at the end, and the file stays the one it was.
+TEST(file_writer_test, rewrites_an_existing_file) {
+  namespace fs = std::filesystem;
+  const std::string old_text = letters(30000);
+  struct {
+    const char* label;
+    std::string text;
+    void (*end)(file_writer&);
+  } cases[] = {
+      {"shorter, finish", "1 2\n", [](file_writer& w) { w.finish(); }},
+      {"shorter, close", "1 2\n", [](file_writer& w) { w.close(); }},
+      {"empty, finish", "", [](file_writer& w) { w.finish(); }},
+      {"as long", letters(30000), [](file_writer& w) { w.finish(); }},
+      {"longer, past the buffer", letters(50000), [](file_writer& w) { w.finish(); }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    temp_folder folder;
+    folder.write("out.xy", old_text);
+    fs::permissions(folder.at("out.xy"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_hard_link(folder.at("out.xy"), folder.at("link.xy"));
+    // As the system keeps them: Windows has no group bits.
+    const fs::perms before = fs::status(folder.at("out.xy")).permissions();
+    file_writer w;
+    w.open_for_write(folder.at("out.xy").c_str());
+    w.put_text(row.text.c_str());
+    row.end(w);
+    EXPECT_EQ(folder.read("out.xy"), row.text);
+    EXPECT_TRUE(fs::equivalent(folder.at("out.xy"), folder.at("link.xy")));
+    EXPECT_EQ(folder.read("link.xy"), row.text);
+    EXPECT_EQ(fs::status(folder.at("out.xy")).permissions(), before);
+  }
+}
+
+// A write that fails over a longer file is reported, and the file holds what the system took,
+// none of the old text behind it: what a truncating open would have left.
+TEST(file_writer_test, failed_rewrite_is_reported_and_leaves_no_old_tail) {
+  for (bool sticky : {false, true}) {
+    SCOPED_TRACE(sticky ? "sticky" : "once");
+    temp_folder folder;
+    folder.write("out.xy", std::string(100000, 'o'));
+    file_writer w;
+    std::string shown = backslashed(folder.at("out.xy"));
+    w.open_for_write(folder.at("out.xy").c_str());
+    // The first write-out goes through; the second fails.
+    platform::inject_fault(platform::io_call::write, 2, sticky);
+    std::string raised = raised_text([&] {
+      w.put_text(letters(40000).c_str());
+      w.finish();
+    });
+    platform::inject_fault(platform::io_call::write, 0, false);
+    EXPECT_EQ(raised, " Cannot write file " + shown);
+    EXPECT_EQ(w.stream, nullptr);
+    std::string left = folder.read("out.xy");
+    EXPECT_LT(left.size(), 40000u);
+    EXPECT_EQ(left, letters(40000).substr(0, left.size()));
+  }
+}
+
+TEST(file_writer_test, reopen_of_a_rewritten_file_truncates) {
+  writer_on_file f;
+  f.w.put_text("old text");
+  f.w.reopen();
+  f.w.put_text("new");
+  f.w.finish();
+  EXPECT_EQ(f.folder.read("out.xy"), "new");
+}
+
+// Text formatted into the writer's room, committed, goes out as put_range's would, across the
+// buffer's write-outs and with the room larger than what is committed.
+TEST(file_writer_test, room_and_commit) {
+  writer_on_file f;
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    std::string line = std::to_string(i * 7) + " " + std::to_string(i) + "\n";
+    char* p = f.w.room(64);
+    std::memcpy(p, line.data(), line.size());
+    f.w.commit(static_cast<int32_t>(line.size()));
+    expected += line;
+    EXPECT_LE(f.w.count, f.w.threshold);
+  }
+  EXPECT_EQ(f.w.last_written(), '\n');
+  f.w.room(100000);  // larger than the buffer: it grows, the text stays
+  EXPECT_GE(f.w.capacity - f.w.count, 100000);
+  f.w.finish();
+  EXPECT_EQ(f.folder.read("out.xy"), expected);
 }

@@ -1,8 +1,9 @@
 // The fast number conversions against the C library they stand in for: the text of format_g8,
 // format_g9, format_g8_line and format_g8_pair_line must be snprintf's "%-.8g", "%-.9g",
-// " %-.8g\n" and "%-.8g %-.8g\n" byte for byte, and atof_exact must give atof's value bit for
-// bit, over a large random sample and the forms where the two roads part (signs, hexadecimal,
-// inf and nan, range errors, junk).
+// " %-.8g\n" and "%-.8g %-.8g\n" byte for byte (and put_g8_pair_line's and put_g8_triple_line's
+// in a writer's room), and atof_exact (and atof_in_place, reading the
+// token where it stands) must give atof's value bit for bit, over a large random sample and the
+// forms where the two roads part (signs, hexadecimal, inf and nan, range errors, junk).
 
 #include "input/number_text.h"
 
@@ -95,6 +96,34 @@ void check_pair_line(double value, mismatches& bad) {
                std::to_string(length) + "), not \"" + visible(expected) + "\"");
 }
 
+// put_g8_pair_line and put_g8_triple_line into exactly the room they ask for, against
+// snprintf, with nothing written past it.
+void check_lines_in_place(double value, mismatches& bad) {
+  double second = value * -3.0;
+  double third = value / 7.0;
+  char expected[160];
+  char room[g8_triple_line_room + 8];
+  for (int values : {2, 3}) {
+    int32_t size = values == 2 ? g8_pair_line_room : g8_triple_line_room;
+    std::memset(room, '#', sizeof room);
+    char* end;
+    if (values == 2) {
+      std::snprintf(expected, sizeof expected, "%-.8g %-.8g\n", value, second);
+      end = put_g8_pair_line(room, value, second);
+    } else {
+      std::snprintf(expected, sizeof expected, "%-.8g %-.8g %-.8g\n", value, second, third);
+      end = put_g8_triple_line(room, value, second, third);
+    }
+    std::string got(room, end);
+    if (got != expected)
+      bad.report(std::to_string(values) + " values in place from " + hex_bits(value) + ": \"" +
+                 visible(got.c_str()) + "\", not \"" + visible(expected) + "\"");
+    if (std::string(room + size, sizeof room - size) != std::string(sizeof room - size, '#'))
+      bad.report(std::to_string(values) + " values in place from " + hex_bits(value) +
+                 ": written past the room");
+  }
+}
+
 void check_format(double value, mismatches& bad) {
   char expected[64];
   std::snprintf(expected, sizeof expected, "%-.8g", value);
@@ -110,6 +139,7 @@ void check_format(double value, mismatches& bad) {
     bad.report("line of " + hex_bits(value) + ": \"" + visible(format_g8_line(value)) +
                "\", not \"" + visible(expected) + "\"");
   check_pair_line(value, bad);
+  check_lines_in_place(value, bad);
 }
 
 // The same double, or both NaN with the same sign (atof's NaN payloads are not compared).
@@ -119,11 +149,31 @@ bool same_value(double a, double b) {
   return to_bits(a) == to_bits(b);
 }
 
+// atof_in_place on the text followed by more tokens, against atof of the token copied out
+// (white space skipped, then up to the next white space or NUL), with where it ends.
+void check_parse_in_place(const char* text, mismatches& bad) {
+  std::string line = std::string(text) + " 987e5\n6";
+  const char* start = line.c_str();
+  while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n') ++start;
+  std::string token;
+  for (const char* p = start; *p != 0 && std::strchr(" \t\r\n", *p) == nullptr; ++p) token += *p;
+  double expected = std::atof(token.c_str());
+  const char* end = nullptr;
+  double got = atof_in_place(start, end);
+  if (!same_value(got, expected))
+    bad.report("in place \"" + visible(text) + "\": " + hex_bits(got) + ", not " +
+               hex_bits(expected));
+  if (end != start + token.size())
+    bad.report("in place \"" + visible(text) + "\": ends after " + std::to_string(end - start) +
+               " characters, not " + std::to_string(token.size()));
+}
+
 void check_parse(const char* text, mismatches& bad) {
   double expected = std::atof(text);
   double got = atof_exact(text);
   if (!same_value(got, expected))
     bad.report("\"" + visible(text) + "\": " + hex_bits(got) + ", not " + hex_bits(expected));
+  check_parse_in_place(text, bad);
 }
 
 }  // namespace

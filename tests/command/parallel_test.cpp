@@ -1,0 +1,304 @@
+// Runs on several threads show what a run on one shows: the same console lines in list order,
+// the same output bytes, the same stop at the first failing file in list order, and the same
+// result for files whose names depend on each other. Threads are set per run with
+// OMP_NUM_THREADS or maxnumthreads.txt; nothing here depends on timing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "command/command_support.h"
+#include "support/temp_folder.h"
+
+using namespace command_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string number_name(const char* stem, int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%03d.dat", stem, i);
+  return name;
+}
+
+std::string small_text(int i) { return "0." + std::to_string(i) + " 2\n"; }
+
+// Every file of a folder (not recursive) with its bytes, folders as "<dir>"; the listing, which
+// holds times, only as being there.
+std::map<std::string, std::string> contents(const temp_folder& folder) {
+  std::map<std::string, std::string> all;
+  for (const std::string& name : folder.names())
+    all[name] = name == "ravelmap.tmp"              ? ""
+                : fs::is_directory(folder.at(name)) ? "<dir>"
+                                                    : folder.read(name);
+  return all;
+}
+
+// A data file with comments, odd token counts and words, `points` pairs long.
+std::string mixed_text(std::mt19937& random, int points) {
+  std::uniform_real_distribution<double> q(0.05, 9.0);
+  std::uniform_real_distribution<double> y(1.0, 1e5);
+  std::string text;
+  char line[96];
+  for (int i = 0; i < points; ++i) {
+    std::snprintf(line, sizeof line, "%.8g %.7g %.4g\n", q(random), y(random), y(random) / 100);
+    text += line;
+    if (i % 97 == 5) text += "' remark\n# hash remark\n";
+    if (i % 501 == 9) text += "/* a block\n over lines */\n";
+  }
+  return text;
+}
+
+// What a run leaves: the console, the exit code and every file of its folder.
+struct run_result {
+  std::string out;
+  int exit_code = -1;
+  std::map<std::string, std::string> files;
+};
+
+run_result run_in(const std::function<void(const temp_folder&)>& setup,
+                  const std::vector<std::string>& args, const std::string& threads) {
+  temp_folder folder;
+  setup(folder);
+  auto r = run_ravelmap(args, folder.path(), {"OMP_NUM_THREADS=" + threads});
+  run_result result{r.out, r.exit_code, contents(folder)};
+  return result;
+}
+
+void expect_same_run(const std::function<void(const temp_folder&)>& setup,
+                     const std::vector<std::string>& args) {
+  run_result one = run_in(setup, args, "1");
+  run_result four = run_in(setup, args, "4");
+  EXPECT_EQ(four.out, one.out);
+  EXPECT_EQ(four.exit_code, one.exit_code);
+  EXPECT_EQ(four.files.size(), one.files.size());
+  for (const auto& [name, bytes] : one.files) {
+    SCOPED_TRACE(name);
+    auto other = four.files.find(name);
+    ASSERT_NE(other, four.files.end());
+    EXPECT_TRUE(other->second == bytes);  // not EXPECT_EQ: the texts are megabytes long
+  }
+}
+
+}  // namespace
+
+// One file of 200 that cannot be read stops the run there, whichever thread reads it first:
+// every file before it converted, nothing created for any file after it.
+TEST(parallel_test, failing_file_in_the_middle_of_200) {
+  struct {
+    const char* name;
+    std::function<void(const temp_folder&, const std::string&)> spoil;
+    std::vector<std::string> switches;
+    std::string error;
+  } cases[] = {
+      {"a folder where a file is listed",
+       [](const temp_folder& f, const std::string& name) { fs::create_directory(f.at(name)); },
+       {},
+       " Cannot open file f100.dat"},
+      {"an unclosed comment block",
+       [](const temp_folder& f, const std::string& name) { f.write(name, "1 2\n/* 3 4\n"); },
+       {},
+       " Unclosed comment block"},
+      // Two bad files: the first in list order is the one shown.
+      {"a word with -strict, and another one later",
+       [](const temp_folder& f, const std::string& name) {
+         f.write(name, "1 2\n3 x4\n");
+         f.write("f150.dat", "oops 2\n");
+       },
+       {"-strict"},
+       " Not a number x4 in file f100.dat at line 2"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    for (const char* threads : {"4", "15"}) {
+      SCOPED_TRACE(threads);
+      temp_folder folder;
+      for (int i = 0; i < 200; ++i)
+        if (i != 100) folder.write(number_name("f", i), small_text(i));
+      row.spoil(folder, number_name("f", 100));
+      std::vector<std::string> args{"1.5406", "f*.dat"};
+      args.insert(args.end(), row.switches.begin(), row.switches.end());
+      auto r = run_ravelmap(args, folder.path(), {std::string("OMP_NUM_THREADS=") + threads});
+      std::string expected = "Processing\n";
+      for (int i = 0; i < 100; ++i) expected += writing(number_name("f", i) + ".xy");
+      EXPECT_EQ(r.out, expected + row.error + "\n");
+      EXPECT_EQ(r.exit_code, 1);
+      for (int i = 0; i < 200; ++i) {
+        std::string output = number_name("f", i) + ".xy";
+        if (i < 100) {
+          EXPECT_EQ(folder.read(output), expected_xy_text(small_text(i), 1.5406)) << output;
+        } else {
+          EXPECT_FALSE(folder.exists(output)) << output;
+        }
+      }
+    }
+  }
+}
+
+// Names that depend on each other: an output that is a later input, two inputs with one
+// output, in-place conversion, an output folder. Fifty files ahead let the workers run
+// ahead of the writing.
+TEST(parallel_test, dependent_names_keep_the_serial_result) {
+  struct {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"an output that a later file reads", {"z.dat", "z.dat.xy"}, {"1.5406", "*.dat*"}},
+      {"two inputs, one output", {"z.dat", "z.txt"}, {"1.5406", "*", "-remove-old-ext"}},
+      {"in place, read by a later file",
+       {"z.xy", "z.xy.xy"},
+       {"1.5406", "*.xy*", "-remove-old-ext"}},
+      {"an output folder that is the input folder",
+       {"z.dat", "z.dat.xy"},
+       {"1.5406", "*.dat*", "-out", "."}},
+      {"an output folder spelled another way",
+       {"z.dat", "z.dat.xy"},
+       {"1.5406", "*.dat*", "-out", "./"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    auto setup = [&](const temp_folder& f) {
+      for (int i = 0; i < 50; ++i) f.write(number_name("a", i), "1 2\n3 4\n");
+      int n = 0;
+      for (const std::string& name : row.files) {
+        ++n;
+        f.write(name, std::to_string(n) + " 10\n" + std::to_string(n) + ".5 20\n");
+      }
+    };
+    expect_same_run(setup, row.args);
+  }
+}
+
+// Many files and one file large enough to be cut into pieces: the bytes of a 4-thread run are
+// those of a 1-thread run, with every switch.
+TEST(parallel_test, four_threads_write_what_one_writes) {
+  std::mt19937 random(15);
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 40; ++i) files.push_back({number_name("m", i), mixed_text(random, i * 37)});
+  // About 5 MiB: many pieces, with comments across their borders, loaded and cleaned by
+  // several threads; carriage returns and NULs that loading makes spaces.
+  std::string large = mixed_text(random, 180000);
+  for (size_t i = 1000; i < large.size(); i += 100003) {
+    size_t line_end = large.find('\n', i);
+    if (line_end == std::string::npos) break;
+    large.insert(line_end, i % 2 == 0 ? std::string("\r") : std::string(1, '\0'));
+  }
+  files.push_back({"large.dat", large});
+  files.push_back({"odd.dat", "1 2 3 4 5"});
+  auto setup = [&](const temp_folder& f) {
+    fs::create_directory(f.at("out"));
+    for (const auto& [name, text] : files) f.write(name, text);
+  };
+  const std::vector<std::vector<std::string>> switch_sets = {
+      {},
+      {"-correct"},
+      {"-xye", "-correct"},
+      {"-strict", "-xye"},
+      {"-hash", "-skip", "2", "-nm", "-correct"},
+      {"-remove-old-ext"},
+      {"-out", "out", "-hash"},
+  };
+  for (const auto& switches : switch_sets) {
+    std::vector<std::string> args{"0.9", "*.dat"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    std::string shown;
+    for (const std::string& s : switches) shown += s + " ";
+    SCOPED_TRACE(shown);
+    expect_same_run(setup, args);
+  }
+}
+
+// -strict in a large file: the first fault in text order is the one shown, wherever the pieces
+// are cut, and a word anywhere comes before a Q without an angle earlier on.
+TEST(parallel_test, strict_faults_of_a_large_file_in_text_order) {
+  std::mt19937 random(7);
+  const std::string head = mixed_text(random, 20000);
+  const std::string middle = mixed_text(random, 40000);
+  const std::string tail = mixed_text(random, 40000);
+  // The line that a fault after this text stands on, from 1.
+  auto line_after = [](const std::string& before) {
+    int line = 1;
+    for (char c : before) line += c == '\n';
+    return std::to_string(line);
+  };
+  struct {
+    const char* name;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"two words, far apart", head + "1 2 w1\n" + middle + "1 w2 3\n" + tail,
+       " Not a number w1 in file big.dat at line " + line_after(head)},
+      {"a Q without an angle, then a word", head + "500 2 3\n" + middle + "1 2 w2\n" + tail,
+       " Not a number w2 in file big.dat at line " + line_after(head + "\n" + middle)},
+      {"a Q without an angle alone", head + middle + "500 2 3\n" + tail,
+       " No angle for Q 500 in file big.dat at line " + line_after(head + middle)},
+      {"a cut last point", head + middle + tail + "1 2",
+       " Incomplete last point in file big.dat at line " + line_after(head + middle + tail)},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(threads);
+      temp_folder folder;
+      folder.write("big.dat", row.text);
+      auto r = run_ravelmap({"0.9", "big.dat", "-strict", "-xye", "-hash"}, folder.path(),
+                            {std::string("OMP_NUM_THREADS=") + threads});
+      EXPECT_EQ(r.out, "Processing\n" + row.error + "\n");
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_FALSE(folder.exists("big.dat.xy"));
+    }
+  }
+}
+
+// maxnumthreads.txt caps the threads of a run as OMP_NUM_THREADS does, with the same result.
+TEST(parallel_test, thread_count_file_caps_the_run) {
+  temp_folder one;
+  temp_folder capped;
+  for (const temp_folder* f : {&one, &capped})
+    for (int i = 0; i < 30; ++i) f->write(number_name("f", i), std::to_string(i) + " 2\n");
+  capped.write("maxnumthreads.txt", "3\n");
+  auto r1 = run_ravelmap({"1.5406", "f*.dat"}, one.path(), {"OMP_NUM_THREADS=1"});
+  auto r3 = run_ravelmap({"1.5406", "f*.dat"}, capped.path(), {"OMP_NUM_THREADS=8"});
+  EXPECT_EQ(r3.out, r1.out);
+  for (int i = 0; i < 30; ++i)
+    EXPECT_EQ(capped.read(number_name("f", i) + ".xy"), one.read(number_name("f", i) + ".xy"));
+}
+
+// -correct on a file of many pieces, on one thread and on four: the lines that the Bragg
+// relation and sums in file order give, computed here on their own.
+TEST(parallel_test, correct_on_a_large_file_gives_the_relation) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> q(0.05, 9.0);
+  std::uniform_real_distribution<double> exponent(2.0, 5.0);
+  std::vector<std::string> texts;
+  std::string text;
+  char value[32];
+  for (int i = 0; i < 120000; ++i) {
+    std::snprintf(value, sizeof value, "%.8g", q(random));
+    texts.push_back(value);
+    std::snprintf(value, sizeof value, "%.7g", std::pow(10.0, exponent(random)));
+    texts.push_back(value);
+    text += texts[texts.size() - 2] + " " + texts.back() + "\n";
+  }
+  std::vector<pair_text> pairs;
+  for (size_t i = 0; i < texts.size(); i += 2)
+    pairs.push_back({texts[i].c_str(), texts[i + 1].c_str()});
+  const std::string expected = expected_xy(pairs, 0.9, true);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    temp_folder folder;
+    folder.write("big.dat", text);
+    auto r = run_ravelmap({"0.9", "big.dat", "-correct"}, folder.path(),
+                          {std::string("OMP_NUM_THREADS=") + threads});
+    EXPECT_EQ(r.out, "Processing\n" + writing("big.dat.xy"));
+    EXPECT_TRUE(folder.read("big.dat.xy") == expected);
+  }
+}
