@@ -156,15 +156,18 @@ void run_conversions(const command_line& command, void (*after_listing)()) {
 
 int run_command(int argc, char** argv, void (*after_listing)()) {
   // Exit status 1 after any error, so that a script can tell a failed run from a good one.
+  int status = 1;
   try {
     run_conversions(read_command_line(argc, argv), after_listing);
-    return 0;
+    status = 0;
   } catch (except_3* e) {
     current_out().write_text(e->text.data).end_line();
     delete e;
-    return 1;
   } catch (...) {
     current_out().write_text("Error\n");
-    return 1;
   }
+  // A console that could not take the run's lines (a full disk behind a redirection) hides
+  // what happened: that is a failure too.
+  if (!platform::flush_console()) status = 1;
+  return status;
 }

@@ -58,4 +58,6 @@ int close_file(FILE* stream) {
 
 bool stream_failed(FILE* stream) { return std::ferror(stream) != 0; }
 
+bool flush_console() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0; }
+
 }  // namespace platform

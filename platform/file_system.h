@@ -29,6 +29,9 @@ int flush_file(FILE* stream);
 int close_file(FILE* stream);
 // True when the stream's error indicator is set (a failed read, as opposed to its end).
 bool stream_failed(FILE* stream);
+// Writes out what standard output holds; false when it could not take all of it, as on a full
+// disk behind a redirection. Outside the fault seam: the console is no file under test.
+bool flush_console();
 
 // stat's size of the file; false when stat fails.
 bool file_size(const char* name, int64_t& size);

@@ -404,3 +404,19 @@ TEST(safety_test, own_listing_file_is_no_input) {
     EXPECT_TRUE(folder.exists("ravelmap.tmp"));
   }
 }
+
+// Standard output on a full disk: the run's lines are lost, so the run has failed, converted
+// files or not.
+TEST(safety_test, console_that_takes_nothing_is_a_failure) {
+  temp_folder folder;
+  folder.write("a.dat", "1 2\n");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"1.5406", "a.dat"}, {"1.5406", "none*.dat"}}) {
+    SCOPED_TRACE(args[1]);
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", RAVELMAP_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = platform::run_process(argv, folder.path());
+    EXPECT_EQ(r.exit_code, 1);
+  }
+  EXPECT_EQ(folder.read("a.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
+}
