@@ -28,22 +28,7 @@ TEST(command_line_test, refused_command_lines_touch_nothing) {
       // The first unknown switch ends the scan.
       {{"1.5", "*.dat", "-a", "-b"}, usage + "\n\nUnknown switch -a\n"},
   };
-  for (const auto& row : cases) {
-    std::string trace;
-    for (const std::string& a : row.args) trace += "[" + a + "]";
-    SCOPED_TRACE(trace);
-    temp_folder folder;
-    folder.write("a.dat", "1 2\n");
-    folder.write("ravelmap.tmp", "stale listing\n");
-    auto before = folder.names();
-    auto r = run_ravelmap(row.args, folder.path());
-    EXPECT_EQ(r.out, row.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(folder.names(), before);
-    EXPECT_EQ(folder.read("ravelmap.tmp"), "stale listing\n");
-    EXPECT_EQ(folder.read("a.dat"), "1 2\n");
-  }
+  for (const auto& row : cases) expect_refused(row.args, row.out);
 }
 
 TEST(command_line_test, repeated_switches_run_as_given_once) {

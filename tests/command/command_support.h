@@ -116,4 +116,23 @@ inline platform::process_result run_ravelmap_as(const std::vector<std::string>& 
   return platform::run_process(argv, folder);
 }
 
+// A refused command line: exactly `out` on the console, nothing on standard error, exit code 1,
+// and nothing listed, written or touched in a folder that holds a data file and a stale listing.
+inline void expect_refused(const std::vector<std::string>& args, const std::string& out) {
+  std::string trace;
+  for (const std::string& a : args) trace += "[" + a + "]";
+  SCOPED_TRACE(trace);
+  temp_folder folder;
+  folder.write("a.dat", "1 2\n");
+  folder.write("ravelmap.tmp", "stale listing\n");
+  auto before = folder.names();
+  auto r = run_ravelmap(args, folder.path());
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(folder.names(), before);
+  EXPECT_EQ(folder.read("ravelmap.tmp"), "stale listing\n");
+  EXPECT_EQ(folder.read("a.dat"), "1 2\n");
+}
+
 }  // namespace command_test

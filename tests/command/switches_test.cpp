@@ -601,19 +601,7 @@ TEST(switches_test, switch_values_refused) {
       {{"1.5", "*.dat", "-bad", "-skip"}, usage + "\n\nUnknown switch -bad\n"},
       {{"0", "*.dat", "-kev", "-out", "missing"}, out},
   };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(trace_of(row.args));
-    temp_folder folder;
-    folder.write("a.dat", "1 2\n");
-    folder.write("ravelmap.tmp", "stale listing\n");
-    auto before = folder.names();
-    auto r = run_ravelmap(row.args, folder.path());
-    EXPECT_EQ(r.out, row.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(folder.names(), before);
-    EXPECT_EQ(folder.read("ravelmap.tmp"), "stale listing\n");
-  }
+  for (const auto& row : cases) expect_refused(row.args, row.out);
 }
 
 TEST(switches_test, help_and_version) {
