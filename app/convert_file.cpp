@@ -4,10 +4,10 @@
 #include <cmath>
 #include <new>
 
-#include "app/ordered_work.h"
 #include "core/char_set.h"
 #include "core/except_3.h"
 #include "core/format_buffers.h"
+#include "core/ordered_work.h"
 #include "core/paths.h"
 #include "input/file_reader.h"
 #include "output/file_writer.h"

@@ -7,8 +7,8 @@
 #include <unordered_set>
 
 #include "app/convert_file.h"
-#include "app/ordered_work.h"
 #include "core/except_3.h"
+#include "core/ordered_work.h"
 #include "core/thread_count.h"
 #include "platform/file_system.h"
 
