@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "core/char_set.h"
 #include "core/format_buffers.h"
@@ -38,14 +37,16 @@ const char* first_point(const text_piece& piece, int32_t per_point) {
 
 double q_of(const run_values& run, double x) { return run.nm ? x / 10 : x; }
 
-// True when the token at p is wholly one number as the C library reads it.
-bool whole_number(const char* p) {
-  unsigned char first = static_cast<unsigned char>(*p);
-  // strtod would skip these before the number and so read past the token.
-  if (first == '\v' || first == '\f') return false;
-  char* end = nullptr;
-  std::strtod(p, &end);
-  return end == find_token_end(p);
+// One output line into the sink's room: "2θ I", or "2θ I σ".
+template <bool with_sigma, class sink>
+void put_line(sink& out, double x, double y, double sigma) {
+  if (with_sigma) {
+    char* start = out.room(g8_triple_line_room);
+    out.commit(static_cast<int32_t>(put_g8_triple_line(start, x, y, sigma) - start));
+  } else {
+    char* start = out.room(g8_pair_line_room);
+    out.commit(static_cast<int32_t>(put_g8_pair_line(start, x, y) - start));
+  }
 }
 
 int64_t count_values(const char* p, const char* end) {
@@ -107,7 +108,7 @@ void check_piece(const text_piece& piece, const run_values& run, piece_check& ch
         check.cut_short = true;
         break;
       }
-      if (run.strict && !whole_number(p)) {
+      if (run.strict && !whole_number(p, find_token_end(p))) {
         check.word = p;
         return;
       }
@@ -147,12 +148,9 @@ void put_piece_lines(const text_piece& piece, const run_values& run, double scal
     if (per_point == 3) {
       double sigma = next_value(p);
       if (run.correct) sigma = std::fabs(factor) * sigma;
-      char* start = out.room(g8_triple_line_room);
-      out.commit(static_cast<int32_t>(put_g8_triple_line(start, x, scale * y, sigma_scale * sigma) -
-                                      start));
+      put_line<true>(out, x, scale * y, sigma_scale * sigma);
     } else {
-      char* start = out.room(g8_pair_line_room);
-      out.commit(static_cast<int32_t>(put_g8_pair_line(start, x, scale * y) - start));
+      put_line<false>(out, x, scale * y, 0.0);
     }
   }
 }
@@ -161,17 +159,11 @@ template <class sink>
 void put_kept_lines(const piece_values& values, bool with_sigma, double scale, sink& out) {
   const double sigma_scale = std::fabs(scale);
   for (int32_t i = 0; i < values.two_theta.count; ++i) {
-    if (with_sigma) {
-      char* start = out.room(g8_triple_line_room);
-      out.commit(static_cast<int32_t>(put_g8_triple_line(start, values.two_theta[i],
-                                                         scale * values.intensity[i],
-                                                         sigma_scale * values.sigma[i]) -
-                                      start));
-    } else {
-      char* start = out.room(g8_pair_line_room);
-      out.commit(static_cast<int32_t>(
-          put_g8_pair_line(start, values.two_theta[i], scale * values.intensity[i]) - start));
-    }
+    if (with_sigma)
+      put_line<true>(out, values.two_theta[i], scale * values.intensity[i],
+                     sigma_scale * values.sigma[i]);
+    else
+      put_line<false>(out, values.two_theta[i], scale * values.intensity[i], 0.0);
   }
 }
 

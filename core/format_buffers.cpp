@@ -71,32 +71,6 @@ const char* format_g8(double value) { return general<8>(5, value, false); }
 const char* format_g9(double value) { return general<9>(5, value, false); }
 const char* format_g8_line(double value) { return general<8>(7, value, true); }
 
-const char* format_g8_pair_line(double x, double y, int32_t& length) {
-  char_buffer& b = buffer_for(12);  // "%-.8g %-.8g\n"
-  char* end = b.data + b.count - 2;
-  char* p = put_general<8>(b.data, end, x);
-  *p++ = ' ';
-  p = put_general<8>(p, end, y);
-  *p++ = '\n';
-  *p = 0;
-  length = static_cast<int32_t>(p - b.data);
-  return b.data;
-}
-
-const char* format_g8_triple_line(double x, double y, double z, int32_t& length) {
-  char_buffer& b = buffer_for(18);  // "%-.8g %-.8g %-.8g\n"
-  char* end = b.data + b.count - 2;
-  char* p = put_general<8>(b.data, end, x);
-  *p++ = ' ';
-  p = put_general<8>(p, end, y);
-  *p++ = ' ';
-  p = put_general<8>(p, end, z);
-  *p++ = '\n';
-  *p = 0;
-  length = static_cast<int32_t>(p - b.data);
-  return b.data;
-}
-
 namespace {
 // Bound for the library roads of put_general: 32 bytes each, more than any "%.8g" text.
 char* put_g8_value(char* p, double value) { return put_general<8>(p, p + 32, value); }
@@ -118,4 +92,22 @@ char* put_g8_triple_line(char* p, double x, double y, double z) {
   p = put_g8_value(p, z);
   *p++ = '\n';
   return p;
+}
+
+// Into the thread's buffer, which holds far more than the longest line (three values of at
+// most 32 bytes each and their separators).
+const char* format_g8_pair_line(double x, double y, int32_t& length) {
+  char_buffer& b = buffer_for(12);  // "%-.8g %-.8g\n"
+  char* p = put_g8_pair_line(b.data, x, y);
+  *p = 0;
+  length = static_cast<int32_t>(p - b.data);
+  return b.data;
+}
+
+const char* format_g8_triple_line(double x, double y, double z, int32_t& length) {
+  char_buffer& b = buffer_for(18);  // "%-.8g %-.8g %-.8g\n"
+  char* p = put_g8_triple_line(b.data, x, y, z);
+  *p = 0;
+  length = static_cast<int32_t>(p - b.data);
+  return b.data;
 }

@@ -23,8 +23,9 @@ unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<unsigned
 // The tokens of data files: [-]digits[.digits][e[+-]digits] with at most 15 digits and a small
 // exponent. Their digits make an exact integer m and 10^|q| is exact, so m × 10^q (or
 // m / 10^-q) is one correctly rounded operation: atof's value. False for anything else; p is
-// left after the number when true.
-bool read_short_decimal(const char*& p, double& value) {
+// left after the number when true. Inlined into its two callers whatever else the file holds:
+// it is most of the cost of reading a data file, and a call per token shows.
+[[gnu::always_inline]] inline bool read_short_decimal(const char*& p, double& value) {
   bool negative = *p == '-';
   if (negative) ++p;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
@@ -105,12 +106,18 @@ double atof_in_place(const char* token, const char*& end) {
   return read_long_form(token, end);
 }
 
+bool whole_number(const char* token, const char* end) {
+  unsigned char first = static_cast<unsigned char>(*token);
+  // strtod skips white space before the number (vertical tab and form feed are token
+  // characters here), and would so read past the token.
+  if (token == end || first == ' ' || (first >= '\t' && first <= '\r')) return false;
+  char* stop = nullptr;
+  std::strtod(token, &stop);
+  return stop == end;
+}
+
 bool read_whole_number(const char* text, double& value) {
-  unsigned char first = static_cast<unsigned char>(text[0]);
-  if (first == 0 || first == ' ' || (first >= '\t' && first <= '\r')) return false;
-  char* end = nullptr;
-  std::strtod(text, &end);
-  if (*end != 0) return false;
+  if (!whole_number(text, text + std::strlen(text))) return false;
   value = atof_exact(text);
   return true;
 }

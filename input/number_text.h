@@ -8,6 +8,10 @@ double atof_exact(const char* text);
 // white space not allowed); value := that number. "12.5," or "abc" are not numbers.
 bool read_whole_number(const char* text, double& value);
 
+// True when the token from `token` to `end` (not empty) is wholly one number as the C library
+// reads it; the token stands in a text and ends at white space or NUL.
+bool whole_number(const char* token, const char* end);
+
 // The same value for the token that starts at `token` (not at white space) and ends at the next
 // white space or NUL, read where it stands in the text, without a copy; `end` := where it ends.
 // The text only needs its NUL at the end.
