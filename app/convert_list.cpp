@@ -9,6 +9,7 @@
 #include "app/convert_file.h"
 #include "core/except_3.h"
 #include "core/ordered_work.h"
+#include "core/paths.h"
 #include "core/thread_count.h"
 #include "platform/file_system.h"
 
@@ -22,9 +23,7 @@ constexpr int64_t read_ahead_bytes = 4 * piece_bytes;
 // separator, case ignored. Equal keys may be one file; different keys never are, within
 // one folder or across the pattern's folder and the output folder.
 std::string name_key(const sstring& path) {
-  int32_t start = 0;
-  for (int32_t i = 0; i < path.size(); ++i)
-    if (path.data[i] == '/' || path.data[i] == '\\' || path.data[i] == ':') start = i + 1;
+  int32_t start = path.size() == 0 ? 0 : name_start(path);
   std::string key;
   for (int32_t i = start; i < path.size(); ++i)
     key += static_cast<char>(std::tolower(static_cast<unsigned char>(path.data[i])));
