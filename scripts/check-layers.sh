@@ -1,12 +1,12 @@
 #!/bin/sh
-# The folders are a stack: platform, core, output, input, app, each including only itself and
+# The folders are a stack: platform, core, output, input, convert, app, each including only itself and
 # the folders before it. An include that goes up the stack, an operating-system header outside
 # platform/, or a call of `system` outside it fails this check. Works in a clone or in an
 # unpacked source tree without .git. An optional argument names the tree to check.
 set -eu
 cd "${1:-$(dirname "$0")/..}"
 status=0
-layers="platform core output input app"
+layers="platform core output input convert app"
 
 below() {  # folder -> itself and the folders before it
   out=""
@@ -30,7 +30,7 @@ for folder in $layers; do
   done
 done
 
-sources=$(find app bench core input output tests -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+sources=$(find app bench convert core input output tests -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 os_headers='unistd\.h|windows\.h|direct\.h|io\.h|dirent\.h|fcntl\.h|spawn\.h|sys/[a-z]*\.h'
 # The test support that runs the built command as a child is the one place above platform/
 # that may start a process.
