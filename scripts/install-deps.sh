@@ -4,8 +4,10 @@
 #
 #   scripts/install-deps.sh [STAGE...]      (no STAGE: all of them)
 #
+#   command   CMake, make, g++ with OpenMP: the command alone (the README's "try it")
 #   build     CMake, make, Ninja, g++ with OpenMP, GoogleTest: the README's commands, the
 #             sanitizer build
+#   package   lintian, which checks the .deb in CI
 #   fuzz      clang with libFuzzer and its OpenMP run time
 #   windows   the MinGW-w64 -posix compilers, Wine, GoogleTest's sources, CMake, Ninja
 #
@@ -24,15 +26,23 @@ installed() {  # Debian package -> installed?
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
 }
 
-[ $# -gt 0 ] || set -- build fuzz windows
+[ $# -gt 0 ] || set -- build package fuzz windows
 for stage in "$@"; do
   case $stage in
+    command)
+      have cmake || need cmake
+      have make || need make
+      have g++ || need g++
+      ;;
     build)
       have cmake || need cmake
       have make || need make
       have ninja || need ninja-build
       have g++ || need g++
       installed libgtest-dev || need libgtest-dev
+      ;;
+    package)
+      have lintian || need lintian
       ;;
     fuzz)
       have cmake || need cmake
@@ -51,7 +61,7 @@ for stage in "$@"; do
       [ -f /usr/src/googletest/CMakeLists.txt ] || need googletest
       ;;
     *)
-      echo "install-deps.sh: unknown stage $stage (build, fuzz, windows)" >&2
+      echo "install-deps.sh: unknown stage $stage (command, build, package, fuzz, windows)" >&2
       exit 2
       ;;
   esac
