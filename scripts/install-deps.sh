@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh [STAGE...]      (no STAGE: all of them)
 #
 #   build     CMake, make, Ninja, g++ with OpenMP, GoogleTest: the README's commands, the
-#             sanitizer build
+#             sanitizer build; xylib's xyconv, which reads the output formats back in a test
 #   fuzz      clang with libFuzzer and its OpenMP run time
 #   windows   the MinGW-w64 -posix compilers, Wine, GoogleTest's sources, CMake, Ninja
 #
@@ -33,6 +33,7 @@ for stage in "$@"; do
       have ninja || need ninja-build
       have g++ || need g++
       installed libgtest-dev || need libgtest-dev
+      have xyconv || need libxy-bin
       ;;
     fuzz)
       have cmake || need cmake

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -235,5 +238,86 @@ TEST(output_format_test, cif_block_names) {
     header.source = row.source;
     std::string cif = written(output_format::cif, header, pattern_view{});
     EXPECT_EQ(cif.substr(0, cif.find('\n') + 1), row.block);
+  }
+}
+
+namespace {
+
+// xylib's converter, an independent reader of these formats; "" where it is not installed.
+std::string find_xyconv() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/xyconv";
+    if (std::ifstream(candidate).good()) return candidate;
+  }
+  return "";
+}
+
+// The rows of numbers in the converter's output, its comment lines left out.
+std::vector<std::vector<double>> rows_of(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  for (const std::string& line : lines_of(text)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream fields(line);
+    std::vector<double> row;
+    double v = 0;
+    while (fields >> v) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+// Each format, written whole, is read back by xylib as the same points: the count, x in the
+// format's unit, the intensity and σ (CIF's to the digits its uncertainty keeps). The reader
+// prints six decimals, hence the absolute part of each tolerance.
+TEST(output_format_reader_test, xylib_reads_back_every_format) {
+  const std::string xyconv = find_xyconv();
+  if (xyconv.empty()) GTEST_SKIP() << "xyconv (xylib) is not installed";
+  const int32_t n = 60;
+  std::vector<double> x, y, sigma;
+  for (int32_t i = 0; i < n; ++i) {
+    x.push_back(5 + 0.05 * i);
+    y.push_back(200 + 5000 * std::exp(-0.02 * (i - 30) * (i - 30)) + 0.123 * i);
+    sigma.push_back(std::sqrt(y.back()));
+  }
+  struct {
+    output_format format;
+    bool with_sigma;
+    const char* type;  // the reader's name for the format
+    double x_scale;
+  } cases[] = {
+      {output_format::xy, true, "text", 1},        {output_format::xye, true, "text", 1},
+      {output_format::fxye, true, "text", 100},    {output_format::cif, true, "pdcif", 1},
+      {output_format::cif, false, "pdcif", 1},     {output_format::fullprof, true, "text", 1},
+      {output_format::fullprof, false, "text", 1},
+  };
+  temp_folder folder;
+  for (const auto& row : cases) {
+    const std::string name = std::string("pattern") + output_format_extension(row.format);
+    SCOPED_TRACE(name + (row.with_sigma ? " with σ" : " without σ"));
+    pattern_view points{x.data(), y.data(), row.with_sigma ? sigma.data() : nullptr, n};
+    folder.write(name, written(row.format, sample_header(), points));
+    platform::process_result r =
+        platform::run_process({xyconv, "-s", "-t", row.type, name, "-"}, folder.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::vector<double>> rows = rows_of(r.out);
+    ASSERT_EQ(static_cast<int32_t>(rows.size()), n) << r.out;
+    const bool sigma_read = row.with_sigma && row.format != output_format::xy;
+    const bool cif = row.format == output_format::cif;
+    for (int32_t i = 0; i < n; ++i) {
+      ASSERT_EQ(rows[i].size(), sigma_read ? 3u : 2u) << "row " << i;
+      EXPECT_NEAR(rows[i][0], x[i] * row.x_scale, 1e-6) << "row " << i;
+      // A CIF value is rounded to the digit of σ's second figure: within σ/20.
+      double y_tolerance = (cif && sigma_read ? sigma[i] / 20 : 1e-7 * y[i]) + 1e-6;
+      EXPECT_NEAR(rows[i][1], y[i], y_tolerance) << "row " << i;
+      if (sigma_read) {
+        EXPECT_NEAR(rows[i][2], sigma[i], (cif ? 0.05 * sigma[i] : 1e-7 * sigma[i]) + 1e-6)
+            << "row " << i;
+      }
+    }
   }
 }
