@@ -64,7 +64,8 @@ void put_point_lines(const line_style& style, const pattern_view& points, sink& 
 }
 
 // A whole pattern in the format: header, then lines. σ is written where points.sigma is set
-// and the format has room for it.
+// and the format has room for it; xye and fxye need it (output_format_needs_sigma). The points
+// go as given: GSAS reads a rising axis, which is what resample makes.
 template <class sink>
 void put_pattern(output_format format, const pattern_header& header, const pattern_view& points,
                  sink& out) {
