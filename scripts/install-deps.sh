@@ -7,6 +7,7 @@
 #   command   CMake, make, g++ with OpenMP: the command alone (the README's "try it")
 #   build     CMake, make, Ninja, g++ with OpenMP, GoogleTest: the README's commands, the
 #             sanitizer build
+#   readers   xylib's xyconv, which reads the output formats back in a test (skipped without it)
 #   package   lintian, which checks the .deb in CI
 #   fuzz      clang with libFuzzer and its OpenMP run time
 #   windows   the MinGW-w64 -posix compilers, Wine, GoogleTest's sources, CMake, Ninja
@@ -26,7 +27,7 @@ installed() {  # Debian package -> installed?
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
 }
 
-[ $# -gt 0 ] || set -- build package fuzz windows
+[ $# -gt 0 ] || set -- build readers package fuzz windows
 for stage in "$@"; do
   case $stage in
     command)
@@ -40,6 +41,9 @@ for stage in "$@"; do
       have ninja || need ninja-build
       have g++ || need g++
       installed libgtest-dev || need libgtest-dev
+      ;;
+    readers)
+      have xyconv || need libxy-bin
       ;;
     package)
       have lintian || need lintian
@@ -61,7 +65,7 @@ for stage in "$@"; do
       [ -f /usr/src/googletest/CMakeLists.txt ] || need googletest
       ;;
     *)
-      echo "install-deps.sh: unknown stage $stage (command, build, package, fuzz, windows)" >&2
+      echo "install-deps.sh: unknown stage $stage (command, build, readers, package, fuzz, windows)" >&2
       exit 2
       ;;
   esac

@@ -1,0 +1,79 @@
+#pragma once
+// The formats a converted pattern is written in, under the names the command line takes, and
+// their writers. xy and xye are header-free lines, one point each, so they can be written
+// piece by piece as the points are made; the others open with a header that counts or spans
+// every point (GSAS's start and step, CIF's number of points), so they are written whole.
+
+#include <cstdint>
+#include <cstring>
+
+#include "convert/axis_unit.h"
+#include "convert/pattern_view.h"
+#include "core/sstring.h"
+
+enum class output_format { xy, xye, fxye, cif, fullprof };
+
+// The format a name ("xy", "xye", "fxye", "cif", "fullprof") stands for; false for any other.
+bool output_format_of_name(const char* name, output_format& format);
+const char* output_format_name(output_format format);
+// The extension its programs expect, dot included: ".xy", ".xye", ".fxye", ".cif", ".dat".
+const char* output_format_extension(output_format format);
+// xye and fxye lines always hold σ: a pattern without one cannot be written in them.
+bool output_format_needs_sigma(output_format format);
+// GSAS's FXYE holds 2θ only (in degrees or radians here, written in centidegrees); the others
+// take any axis.
+bool output_format_takes_axis(output_format format, axis_unit unit);
+
+// What a header says about the pattern.
+struct pattern_header {
+  const char* source = "";  // the input's file name: titles and the CIF block name
+  double wavelength = 0;    // Å
+  axis_unit unit = axis_unit::two_theta_deg;
+  const char* program = "ravelmap";  // the CIF's creation method
+};
+
+// How one pattern's point lines are written. x_scale turns the axis into the format's own
+// unit: centidegrees for FXYE, degrees and Å⁻¹ for CIF; 1 elsewhere, so xy and xye lines are
+// the values as given.
+struct line_style {
+  output_format format = output_format::xy;
+  double x_scale = 1;
+  bool with_sigma = false;
+};
+line_style line_style_of(output_format format, axis_unit unit, bool with_sigma);
+
+// The most bytes put_point_line stores at p, its line and the word stores past its end.
+constexpr int32_t point_line_room = 192;
+// One point's line at p; returns its end. sigma is read only with style.with_sigma.
+char* put_point_line(const line_style& style, char* p, double x, double intensity, double sigma);
+
+// The header, empty for xy and xye, appended to text. None of the formats has a trailer.
+void put_format_start(output_format format, const pattern_header& header,
+                      const pattern_view& points, char_buffer& text);
+
+// The lines of every point into a sink with room(n) and commit(n) (a file_writer, a block of
+// lines in memory).
+template <class sink>
+void put_point_lines(const line_style& style, const pattern_view& points, sink& out) {
+  for (int32_t i = 0; i < points.count; ++i) {
+    char* start = out.room(point_line_room);
+    double sigma = style.with_sigma ? points.sigma[i] : 0.0;
+    char* end = put_point_line(style, start, points.x[i], points.intensity[i], sigma);
+    out.commit(static_cast<int32_t>(end - start));
+  }
+}
+
+// A whole pattern in the format: header, then lines. σ is written where points.sigma is set
+// and the format has room for it; xye and fxye need it (output_format_needs_sigma). The points
+// go as given: GSAS reads a rising axis, which is what resample makes.
+template <class sink>
+void put_pattern(output_format format, const pattern_header& header, const pattern_view& points,
+                 sink& out) {
+  char_buffer start;
+  put_format_start(format, header, points, start);
+  if (start.count > 0) {
+    std::memcpy(out.room(start.count), start.data, static_cast<size_t>(start.count));
+    out.commit(start.count);
+  }
+  put_point_lines(line_style_of(format, header.unit, points.sigma != nullptr), points, out);
+}

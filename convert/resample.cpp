@@ -1,0 +1,133 @@
+#include "convert/resample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Below this every integer, and so every grid index, is exact in a double.
+constexpr double exact_index = 9007199254740992.0;  // 2^53
+
+bool has_value(const pattern_view& p, int32_t i) {
+  return std::isfinite(p.x[i]) && std::isfinite(p.intensity[i]);
+}
+
+// The indices k of the first and last grid values k·step within [lo, hi]. The quotients are
+// rounded, so the grid values themselves have the last word.
+bool grid_span(double lo, double hi, double step, int64_t& first, int64_t& last) {
+  double a = std::ceil(lo / step);
+  double b = std::floor(hi / step);
+  if (!(std::fabs(a) < exact_index && std::fabs(b) < exact_index)) return false;
+  first = static_cast<int64_t>(a);
+  last = static_cast<int64_t>(b);
+  while (static_cast<double>(first) * step < lo) ++first;
+  while (static_cast<double>(first - 1) * step >= lo) --first;
+  while (static_cast<double>(last) * step > hi) --last;
+  while (static_cast<double>(last + 1) * step <= hi) ++last;
+  return true;
+}
+
+// +1 rising, -1 falling; 0 when the finite x values are too few to tell.
+int direction_of(const pattern_view& p, resample_result& result) {
+  int direction = 0;
+  int32_t previous = -1;
+  for (int32_t i = 0; i < p.count; ++i) {
+    if (!std::isfinite(p.x[i])) continue;
+    if (previous >= 0) {
+      int sense = p.x[i] > p.x[previous] ? 1 : (p.x[i] < p.x[previous] ? -1 : 0);
+      if (sense == 0 || (direction != 0 && sense != direction)) {
+        result.fault = resample_fault::unordered;
+        result.at = i;
+        return 0;
+      }
+      direction = sense;
+    }
+    previous = i;
+  }
+  return direction;
+}
+
+// The input seen rising: position j of the ascending order is point at(j).
+struct rising {
+  const pattern_view& p;
+  bool falling;
+  int32_t at(int32_t j) const { return falling ? p.count - 1 - j : j; }
+  double x(int32_t j) const { return p.x[at(j)]; }
+};
+
+// Calls run(first, last) for every run of points with a value, in rising order.
+template <class action>
+void for_each_run(const rising& in, action run) {
+  int32_t j = 0;
+  while (j < in.p.count) {
+    while (j < in.p.count && !has_value(in.p, in.at(j))) ++j;
+    int32_t first = j;
+    while (j < in.p.count && has_value(in.p, in.at(j))) ++j;
+    if (j > first) run(first, j - 1);
+  }
+}
+
+void resample_run(const rising& in, int32_t first, int32_t last, double step,
+                  resampled_pattern& out) {
+  int64_t k_first = 0;
+  int64_t k_last = 0;
+  grid_span(in.x(first), in.x(last), step, k_first, k_last);
+  const pattern_view& p = in.p;
+  const bool with_sigma = p.sigma != nullptr;
+  int32_t j = first;
+  for (int64_t k = k_first; k <= k_last; ++k) {
+    const double g = static_cast<double>(k) * step;
+    while (j < last && in.x(j + 1) <= g) ++j;
+    const int32_t a = in.at(j);
+    out.x.push_back(g);
+    if (p.x[a] == g) {
+      // A point on the grid keeps its own values, untouched by any arithmetic.
+      out.intensity.push_back(p.intensity[a]);
+      if (with_sigma) out.sigma.push_back(p.sigma[a]);
+      continue;
+    }
+    // Here g lies strictly between point a and the next one.
+    const int32_t b = in.at(j + 1);
+    const double t = (g - p.x[a]) / (p.x[b] - p.x[a]);
+    out.intensity.push_back((1 - t) * p.intensity[a] + t * p.intensity[b]);
+    if (with_sigma) out.sigma.push_back(std::hypot((1 - t) * p.sigma[a], t * p.sigma[b]));
+  }
+}
+
+}  // namespace
+
+resample_result resample(const pattern_view& points, double step, resampled_pattern& out) {
+  out.x.count = 0;
+  out.intensity.count = 0;
+  out.sigma.count = 0;
+  resample_result result;
+  if (!(step > 0 && std::isfinite(step))) {
+    result.fault = resample_fault::bad_step;
+    return result;
+  }
+  const int direction = direction_of(points, result);
+  if (result.fault != resample_fault::none) return result;
+  const rising in{points, direction < 0};
+
+  // The grid is counted first, so that the columns are sized once and a grid too fine for
+  // memory is refused before anything is made.
+  int64_t total = 0;
+  for_each_run(in, [&](int32_t first, int32_t last) {
+    int64_t k_first = 0;
+    int64_t k_last = 0;
+    if (!grid_span(in.x(first), in.x(last), step, k_first, k_last))
+      total = resample_max_points + 1;
+    else if (k_last >= k_first)
+      total = std::min(total + (k_last - k_first + 1), resample_max_points + 1);
+  });
+  if (total > resample_max_points) {
+    result.fault = resample_fault::too_many;
+    return result;
+  }
+  const int32_t n = static_cast<int32_t>(total);
+  out.x.reserve(n);
+  out.intensity.reserve(n);
+  if (points.sigma != nullptr) out.sigma.reserve(n);
+  for_each_run(in, [&](int32_t first, int32_t last) { resample_run(in, first, last, step, out); });
+  return result;
+}
