@@ -7,7 +7,7 @@
 #   build     CMake, make, Ninja, g++ with OpenMP, GoogleTest: the README's commands, the
 #             sanitizer build
 #   fuzz      clang with libFuzzer and its OpenMP run time
-#   windows   the MinGW-w64 -posix compilers, Wine, GoogleTest's sources, CMake, Ninja
+#   windows   the MinGW-w64 -posix compilers, Wine, GoogleTest's sources, CMake, Ninja, g++
 #
 # Runs as root, or through sudo where that is at hand; apt-get never asks a question.
 set -eu
@@ -49,6 +49,8 @@ for stage in "$@"; do
       [ -x /usr/lib/wine/wine64 ] || have wine64 || need wine64
       # The cross build compiles GoogleTest from the sources Debian ships.
       [ -f /usr/src/googletest/CMakeLists.txt ] || need googletest
+      # The Linux build whose runs the Windows runs are compared with.
+      have g++ || need g++
       ;;
     *)
       echo "install-deps.sh: unknown stage $stage (build, fuzz, windows)" >&2
