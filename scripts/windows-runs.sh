@@ -43,9 +43,16 @@ inputs_headers() {
   printf '1 10 1\n2 20 2\n3 30\n' >triple.xye
   printf '10 10\n20 20\n' >nm.dat
 }
+inputs_marker_like_names() {
+  printf '1 10\n' >"AM notes.dat"
+  printf '2 20\n' >"8 a.dat"
+  printf '3 30\n' >"PM.dat"
+}
 inputs_folder_entry() { mkdir scans; printf '1 10\n' >scans/a.dat; }
 
 # One case: its name, the function making its inputs, then the command line's arguments.
+# `wine_locale` set in front of the call gives the Windows run that locale, whose `dir` then
+# writes its dates, clock and header lines in that locale's form.
 run_case() {
   local name=$1 make_inputs=$2
   shift 2
@@ -55,8 +62,8 @@ run_case() {
   (cd "$here/windows" && $make_inputs)
   local linux_code=0 windows_code=0
   (cd "$here/linux" && "$linux" "$@") >"$here/linux.out" 2>"$here/linux.err" || linux_code=$?
-  (cd "$here/windows" && "$wine" "$exe" "$@") >"$here/windows.out" 2>"$here/windows.err" ||
-    windows_code=$?
+  (cd "$here/windows" && env ${wine_locale:+LC_ALL=$wine_locale} "$wine" "$exe" "$@") \
+    >"$here/windows.out" 2>"$here/windows.err" || windows_code=$?
   count=$((count + 1))
 
   local problems=()
@@ -101,6 +108,12 @@ run_case skip inputs_headers 1.5406 'skip.chi' -skip 4
 run_case xye inputs_headers 1.5406 'triple.xye' -xye -correct
 run_case nm inputs_headers 1.5406 'nm.dat' -nm
 run_case kev inputs_headers 8.04 'nm.dat' -kev -nm -correct
+run_case marker_like_names inputs_marker_like_names 1.5406 '*.dat'
+# 24-hour clocks and dates of other locales, and their header lines.
+wine_locale=de_DE.UTF-8 run_case samples_german inputs_samples 1.5406 '*_q.*'
+wine_locale=de_DE.UTF-8 run_case marker_like_names_german inputs_marker_like_names 1.5406 '*.dat'
+wine_locale=fr_FR.UTF-8 run_case folder_french inputs_folder 1.5406 'scans\*.dat' -out out
+wine_locale=fr_FR.UTF-8 run_case folder_entry_french inputs_folder_entry 1.5406 'scans'
 run_case folder_entry_stops_the_run inputs_folder_entry 1.5406 'scans'
 run_case unknown_switch inputs_spaces 1.5406 'other.dat' -Correct
 run_case bad_skip inputs_headers 1.5406 'skip.chi' -skip x
