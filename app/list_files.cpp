@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/char_set.h"
+#include "core/dir_entry_line.h"
 #include "core/except_3.h"
 #include "input/file_reader.h"
 #include "input/tokens.h"
@@ -47,6 +48,15 @@ void parse_listing(sstring_in& listing, dyn_array<sstring>& names) {
     sstring* name = names.push_back();
     read_line(listing, *name);
     trim_trailing_white(*name);
+  }
+}
+
+void parse_listing_by_shape(sstring_in& listing, dyn_array<sstring>& names) {
+  sstring line;
+  while (listing.peek() != 0) {
+    read_line(listing, line);
+    str_range name;
+    if (dir_entry_name(line.range(), name)) names.push_back()->assign(name);
   }
 }
 
@@ -107,7 +117,10 @@ void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir)
                        bare_pattern.data + platform::pattern_folder_length(bare_pattern.data)));
   try {
     file_reader listing(own_name, open_on_create | load_on_open);
-    parse_listing(listing, names);
+    if (platform::listing_entries_by_shape)
+      parse_listing_by_shape(listing, names);
+    else
+      parse_listing(listing, names);
     leave_out_own_listing(dir, own_name, names);
   } catch (except_3* e) {
     platform::remove_file(own_name);

@@ -18,6 +18,10 @@ void listing_command(const sstring& bare_pattern, string_out& command, const cha
 // four fields are passed over and the rest, trimmed, is a name.
 void parse_listing(sstring_in& listing, dyn_array<sstring>& names);
 
+// Entry lines of a listing told by their shape (see dir_entry_name), in whatever form of date,
+// time and size the interpreter's locale gives them; every other line is discarded.
+void parse_listing_by_shape(sstring_in& listing, dyn_array<sstring>& names);
+
 // Lists the files of the pattern into `names`, and its directory part into `dir`, through a
 // listing file of this run's own that then replaces ravelmap.tmp. Raises " Cannot open file
 // ravelmap.tmp" when the listing could not be made, " Cannot write file ravelmap.tmp" when it

@@ -23,4 +23,9 @@ bool create_listing_file(char* name_template);
 bool write_directory_listing(const char* command_line, const char* pattern,
                              const char* listing_name);
 
+// Whether the listing's entry lines are told by their shape, as the interpreter writes them in
+// many locales (24-hour clocks, other dates), rather than by the four fields of the 12-hour form
+// that the POSIX listing always has.
+extern const bool listing_entries_by_shape;
+
 }  // namespace platform

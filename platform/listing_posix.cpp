@@ -246,6 +246,8 @@ bool create_listing_file(char* name_template) {
   return false;
 }
 
+const bool listing_entries_by_shape = false;
+
 bool write_directory_listing(const char*, const char* pattern, const char* listing_name) {
   std::string text;
   list_pattern(pattern, text);

@@ -23,6 +23,8 @@ bool create_listing_file(char* name_template) {
   return false;
 }
 
+const bool listing_entries_by_shape = true;
+
 bool write_directory_listing(const char* command_line, const char*, const char*) {
   // Whatever the interpreter leaves in the listing file is read; its result says nothing more.
   (void)std::system(command_line);

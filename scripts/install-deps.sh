@@ -10,7 +10,7 @@
 #   readers   xylib's xyconv, which reads the output formats back in a test (skipped without it)
 #   package   lintian, which checks the .deb in CI
 #   fuzz      clang with libFuzzer and its OpenMP run time
-#   windows   the MinGW-w64 -posix compilers, Wine, GoogleTest's sources, CMake, Ninja
+#   windows   the MinGW-w64 -posix compilers, Wine, GoogleTest's sources, CMake, Ninja, g++
 #
 # Runs as root, or through sudo where that is at hand; apt-get never asks a question.
 set -eu
@@ -63,6 +63,8 @@ for stage in "$@"; do
       [ -x /usr/lib/wine/wine64 ] || have wine64 || need wine64
       # The cross build compiles GoogleTest from the sources Debian ships.
       [ -f /usr/src/googletest/CMakeLists.txt ] || need googletest
+      # The Linux build whose runs the Windows runs are compared with.
+      have g++ || need g++
       ;;
     *)
       echo "install-deps.sh: unknown stage $stage (command, build, readers, package, fuzz, windows)" >&2

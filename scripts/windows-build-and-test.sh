@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x86-64 ravelmap.exe, statically linked, with Debian's MinGW-w64
-# compiler, checks that it imports system DLLs only, and runs the test suite under Wine.
+# compiler, checks that it imports system DLLs only, runs the test suite under Wine, then whole
+# runs of ravelmap.exe compared with those of a Linux build (scripts/windows-runs.sh).
 # Installs what is missing first (scripts/install-deps.sh windows). Needs no display.
 #
 #   scripts/windows-build-and-test.sh [BUILD_FOLDER]      (default: build-mingw)
@@ -24,9 +25,8 @@ left_out=(
   # POSIX only: a working directory deeper than Windows can start a process in, or removed
   # while in use.
   'paths_test\.getcwd_error_when_the_directory_(is_too_long|was_removed)'
-  # The real listing under Wine, whose `dir` header lines lack the leading space of Windows'.
-  'listing_parser_test\.list_files_in_a_folder'
-  # Whole runs of the command: Wine's `dir` header is read as entries, and the console's CR LF.
+  # Whole runs of the command compare console bytes with bare line feeds; scripts/windows-runs.sh
+  # runs them here instead, against the Linux build's.
   '(run_test|listing_test|conversion_test|command_line_test|switches_test|safety_test|parallel_test)\..*'
 )
 default_exclude="^($(IFS='|'; echo "${left_out[*]}"))\$"
@@ -95,3 +95,11 @@ log "running the tests under Wine, leaving out: ${exclude:-nothing}"
 ctest_args=(--test-dir "$build" -j"$jobs" --output-on-failure --no-tests=error --timeout 300)
 [ -n "$exclude" ] && ctest_args+=(-E "$exclude")
 ctest "${ctest_args[@]}"
+
+# --- whole runs, beside the Linux build's ---------------------------------------------------
+native=$build/linux
+log "building the Linux ravelmap in $native"
+cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVELMAP_TESTS=OFF \
+  -DRAVELMAP_WERROR="${RAVELMAP_WERROR:-OFF}" >/dev/null
+cmake --build "$native" -j"$jobs" --target ravelmap
+WINE=$wine_loader bash "$root/scripts/windows-runs.sh" "$native/ravelmap" "$build/ravelmap.exe"

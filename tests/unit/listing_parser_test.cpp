@@ -14,11 +14,12 @@ std::string fixture(const char* name) {
   return file_bytes(std::string(RAVELMAP_TEST_SOURCE_DIR) + "/unit/fixtures/" + name);
 }
 
-std::vector<std::string> parsed(const std::string& listing) {
+std::vector<std::string> parsed(const std::string& listing,
+                                void (*parse)(sstring_in&, dyn_array<sstring>&) = parse_listing) {
   sstring_in reader;
   reader.set_text(listing.c_str());
   dyn_array<sstring> names;
-  parse_listing(reader, names);
+  parse(reader, names);
   EXPECT_EQ(reader.at_end(), 1);
   std::vector<std::string> out;
   for (int32_t i = 0; i < names.count; ++i) out.emplace_back(names[i].data);
@@ -47,6 +48,34 @@ TEST(listing_parser_test, fixtures) {
       ASSERT_FALSE(listing.empty());
     }
     EXPECT_EQ(parsed(listing), row.names);
+  }
+}
+
+TEST(listing_parser_test, entry_lines_by_shape) {
+  struct {
+    const char* file;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"listing_empty.txt", {}},
+      {"listing_space_led.txt", {}},
+      // The 12-hour form gives the names that the four-field rule gives.
+      {"listing_windows_dir.txt", {".", "..", "run 1.xy", "scan'2.xy", "empty.xy"}},
+      {"listing_inner_spaces.txt", {"my data  file.xy"}},
+      {"listing_five_fields_at_end.txt", {"first.xy", "last.xy"}},
+      // A line without a name is no entry, and the next line stays one of its own.
+      {"listing_four_fields.txt", {"b.xy", "c.xy"}},
+      // Header lines without their leading space.
+      {"listing_wine_dir.txt", {".", "..", "a.dat", "big.dat", "my file.dat"}},
+      {"listing_german_dir.txt", {".", "..", "a.dat", "Probe 2.dat", "leer"}},
+      {"listing_french_dir.txt",
+       {".", "..",
+        "\x82"
+        "chantillon 1.dat",
+        "234 567.dat", "b.dat"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.file);
+    EXPECT_EQ(parsed(fixture(row.file), parse_listing_by_shape), row.names);
   }
 }
 
