@@ -197,6 +197,13 @@ length_kind prose_q(const dyn_array<str_range>& words, str_range& unit_word) {
   return kinds == angstrom || kinds == nanometre ? static_cast<length_kind>(kinds) : no_length;
 }
 
+// The first byte of a header line that is not white space (lines are never blank).
+const char* line_start(str_range line) {
+  const char* p = line.begin;
+  while (p < line.end && is_white(*p)) ++p;
+  return p;
+}
+
 bool all_digits(str_range w) {
   if (w.begin == w.end) return false;
   for (const char* p = w.begin; p < w.end; ++p)
@@ -208,7 +215,9 @@ bool all_digits(str_range w) {
 // intensity's name, then the count of points alone on the last header line.
 bool fit2d_unit(file_header& h) {
   int32_t k = h.lines.count;
-  if (k < 3) return false;
+  // Fit2D writes no comment marks; a '#' header is another program's.
+  if (k < 3 || *line_start(h.lines[k - 1]) == '#' || *line_start(h.lines[k - 3]) == '#')
+    return false;
   dyn_array<str_range> words;
   split_words(h.lines[k - 1], words);
   if (words.count != 1 || !all_digits(words[0])) return false;
@@ -374,7 +383,8 @@ std::string words_text(str_range r) {
 
 }  // namespace
 
-void read_file_header(const char* text, int64_t length, int32_t skip_lines, file_header& header) {
+void read_file_header(const char* text, int64_t length, int32_t skip_lines, file_header& header,
+                      char_buffer* cleaned) {
   reset(header);
   if (length < 0 || length >= INT32_MAX) raise_error("File too large");
   int32_t n = static_cast<int32_t>(length);
@@ -419,6 +429,7 @@ void read_file_header(const char* text, int64_t length, int32_t skip_lines, file
   }
   find_unit(header);
   find_wavelength(header);
+  if (cleaned != nullptr) clean.move_into(*cleaned);
 }
 
 axis_unit checked_unit(const file_header& header, const char* file_name, axis_unit command_unit,

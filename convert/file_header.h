@@ -8,6 +8,7 @@
 
 #include "convert/axis_unit.h"
 #include "core/dyn_array.h"
+#include "core/sstring.h"
 #include "core/str_range.h"
 #include "core/string_out.h"
 
@@ -42,8 +43,12 @@ struct file_header {
 // as spaces). The first skip_lines lines, as stored, are passed over first; then ' and #
 // comments and nested /* */ blocks are white space, as the file reader blanks them. Reads
 // nothing past the text and takes time in proportion to its length. An unclosed block raises
-// " Unclosed comment block"; length must be below 2^31 - 1, as for a loaded file.
-void read_file_header(const char* text, int64_t length, int32_t skip_lines, file_header& header);
+// " Unclosed comment block"; length must be below 2^31 - 1, as for a loaded file. With
+// `cleaned`, it receives the text as the file reader would load it with these rules (the
+// skipped lines, the mark and the comments blanked, NUL and CR as spaces): length + 1 bytes,
+// NUL-terminated, ready for the data to be read at data_offset.
+void read_file_header(const char* text, int64_t length, int32_t skip_lines, file_header& header,
+                      char_buffer* cleaned = nullptr);
 
 // The unit a run converts the file from: the header's when it states one, else command_unit.
 // Raises when the header's unit is no Q in 1/A or 1/nm, or when unit_switch (the command line

@@ -131,6 +131,15 @@ TEST(file_header_test, header_lines_as_they_stand) {
   read(text, 2, h);
   EXPECT_EQ(header_lines(h), "# kept|");
   EXPECT_EQ(raised_text([&] { read("/* never closed\n1 2\n", 0, h); }), " Unclosed comment block");
+  // The text as the data reader takes it: the same length, the data where they stood.
+  text = "t1\n# c\n/* b\n*/ 1 2\r\n";
+  char_buffer cleaned;
+  read_file_header(text.c_str(), static_cast<int64_t>(text.size()), 1, h, &cleaned);
+  EXPECT_EQ(std::string(cleaned.data, static_cast<size_t>(cleaned.count)),
+            std::string("  \n   \n    \n   1 2 \n\0", 21));
+  EXPECT_EQ(h.data_line, 4);
+  EXPECT_EQ(h.data_offset, 12);
+  EXPECT_EQ(header_lines(h), "# c|/* b|");
 }
 
 // One statement, then data: what the header's words are taken to say.
@@ -163,6 +172,8 @@ TEST(file_header_test, stated_units_and_wavelengths) {
       {"# Q in 1/nm\n# Q in 1/A", "", 0},
       {"# Q in 1/nm or 1/A", "", 0},
       {"# 2-Theta from 5 to 90 (Degrees)", "", 0},
+      {"t\nRadial Distance (mm)\nIntensity\n3", "Radial Distance (mm)", 0},
+      {"# t\n# Radial Distance (mm)\n# Intensity\n# 3", "", 0},
       {"# q_A^-1 I\n# 2th_deg I", "2th_deg=2th_deg", 0},
       {"# 2th_deg  I\n# Q in 1/nm", "2th_deg=2th_deg", 0},
   };
