@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -146,8 +147,9 @@ constexpr const char* column_names[] = {
 };
 
 bool is_column_name(str_range w) {
+  size_t n = static_cast<size_t>(w.end - w.begin);
   for (const char* name : column_names)
-    if (sstring(w).equals(name)) return true;
+    if (std::strlen(name) == n && std::memcmp(name, w.begin, n) == 0) return true;
   return false;
 }
 
@@ -177,15 +179,21 @@ bool column_line(const dyn_array<str_range>& words) {
 // plain one may be the wavelength's.
 length_kind prose_q(const dyn_array<str_range>& words, str_range& unit_word) {
   bool names_q = false;
+  for (int32_t i = 0; i < words.count && !names_q; ++i) {
+    // Most lines name no Q: they are passed over without folding their words.
+    char c = *words[i].begin;
+    if (c != 'q' && c != 'Q') continue;
+    std::string w = folded(words[i]);
+    names_q = w == "q" || w == "q-value" || w == "q-values";
+  }
+  if (!names_q) return no_length;
   bool names_wavelength = false;
   for (int32_t i = 0; i < words.count; ++i) {
     std::string w = folded(words[i]);
-    if (w == "q" || w == "q-value" || w == "q-values") names_q = true;
     if (w.compare(0, 10, "wavelength") == 0 || w == "lambda" || w == "\xCE\xBB" || w == "energy" ||
         w == "kev")
       names_wavelength = true;
   }
-  if (!names_q) return no_length;
   int kinds = 0;
   for (int32_t i = 0; i < words.count; ++i) {
     bool reciprocal = i > 0 && folded(words[i - 1]) == "inverse";
@@ -258,33 +266,6 @@ bool fit2d_unit(file_header& h) {
   return true;
 }
 
-// The header's unit: the last pyFAI column line (the one nearest the data: a header carried
-// over from another file may hold an older one), else Fit2D's axis line, else prose that names
-// one length of Q and no other anywhere.
-void find_unit(file_header& h) {
-  dyn_array<str_range> words;
-  for (int32_t i = h.lines.count - 1; i >= 0; --i) {
-    split_words(h.lines[i], words);
-    if (column_line(words)) {
-      state_unit(h, words[0]);
-      return;
-    }
-  }
-  if (fit2d_unit(h)) return;
-  length_kind found = no_length;
-  str_range found_word;
-  for (int32_t i = 0; i < h.lines.count; ++i) {
-    split_words(h.lines[i], words);
-    str_range word;
-    length_kind q = prose_q(words, word);
-    if (q == no_length) continue;
-    if (found != no_length && q != found) return;
-    if (found == no_length) found_word = word;
-    found = q;
-  }
-  if (found != no_length) state_q(h, found, found_word);
-}
-
 // Å per unit of a wavelength's unit word; 0 for a word that is none.
 double angstroms_per(const std::string& unit) {
   if (unit == "m") return 1e10;
@@ -303,6 +284,8 @@ double angstroms_per(const std::string& unit) {
 //   "Wavelength: 0.04066 nm"; "λ" for the name, and pm, are read too.
 bool wavelength_line(const dyn_array<str_range>& words, double& angstroms) {
   if (words.count < 2 || words.count > 4) return false;
+  char first = *words[0].begin;
+  if (first != 'w' && first != 'W' && first != 'l' && first != 'L' && first != '\xCE') return false;
   std::string name = folded(words[0]);
   if (name != "wavelength" && name != "lambda" && name != "\xCE\xBB") return false;
   double scale = 0;
@@ -327,18 +310,41 @@ bool wavelength_line(const dyn_array<str_range>& words, double& angstroms) {
   return true;
 }
 
-// The last line that states a wavelength counts, as for the unit.
-void find_wavelength(file_header& h) {
+// The header's statements, read in one pass over its lines. The unit: the last pyFAI column
+// line (the one nearest the data: a header carried over from another file may hold an older
+// one), else Fit2D's axis line, else prose that names one length of Q and no other anywhere.
+// The wavelength: the last line that states one.
+void read_statements(file_header& h) {
   dyn_array<str_range> words;
-  for (int32_t i = h.lines.count - 1; i >= 0; --i) {
+  str_range column_word;
+  bool column = false;
+  length_kind prose = no_length;
+  bool prose_differs = false;
+  str_range prose_word;
+  for (int32_t i = 0; i < h.lines.count; ++i) {
     split_words(h.lines[i], words);
+    if (words.count == 0) continue;
     double angstroms = 0;
-    if (wavelength_line(words, angstroms)) {
+    if (column_line(words)) {
+      column = true;
+      column_word = words[0];
+    } else if (wavelength_line(words, angstroms)) {
       h.states_wavelength = true;
       h.wavelength_A = angstroms;
-      return;
+    } else if (!prose_differs) {
+      str_range word;
+      length_kind q = prose_q(words, word);
+      if (q != no_length && prose != no_length && q != prose) prose_differs = true;
+      if (q != no_length && prose == no_length) {
+        prose = q;
+        prose_word = word;
+      }
     }
   }
+  if (column)
+    state_unit(h, column_word);
+  else if (!fit2d_unit(h) && prose != no_length && !prose_differs)
+    state_q(h, prose, prose_word);
 }
 
 void reset(file_header& h) {
@@ -427,8 +433,7 @@ void read_file_header(const char* text, int64_t length, int32_t skip_lines, file
     }
     b = e + 1;
   }
-  find_unit(header);
-  find_wavelength(header);
+  read_statements(header);
   if (cleaned != nullptr) clean.move_into(*cleaned);
 }
 
