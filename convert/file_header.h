@@ -12,7 +12,8 @@
 #include "core/str_range.h"
 #include "core/string_out.h"
 
-// Every range points into the text that was read, and is valid only while that text lives.
+// Every range points into the text that was read, and is valid only while that text lives
+// unchanged: blanking its comments in place would blank the header lines with them.
 struct file_header {
   // The first data line: a line whose values are all numbers, two or more. Line numbers count
   // from 1 as the text is stored, skipped lines included. With no data line, data_offset is the
@@ -43,7 +44,7 @@ struct file_header {
 // as spaces). The first skip_lines lines, as stored, are passed over first; then ' and #
 // comments and nested /* */ blocks are white space, as the file reader blanks them. Reads
 // nothing past the text and takes time in proportion to its length. An unclosed block raises
-// " Unclosed comment block"; length must be below 2^31 - 1, as for a loaded file. With
+// " Unclosed comment block"; a length of 2^31 - 1 or more raises " File too large". With
 // `cleaned`, it receives the text as the file reader would load it with these rules (the
 // skipped lines, the mark and the comments blanked, NUL and CR as spaces): length + 1 bytes,
 // NUL-terminated, ready for the data to be read at data_offset.
