@@ -118,8 +118,13 @@ void current_dir(sstring& out) {
 
 void current_dir_sep(sstring& out) {
   current_dir(out);
-  char last = *out.last_char();
-  if (last != '\\' && last != '/') out.append(path_char('\\'));
+  end_folder(out, '\\', false);
+}
+
+void end_folder(sstring& folder, char separator, bool colon_ends) {
+  char last = folder.size() > 0 ? folder.data[folder.size() - 1] : 0;
+  if (last == '\\' || last == '/' || (colon_ends && last == ':')) return;
+  folder.append(path_char(separator));
 }
 
 char* path_char_buffer() {

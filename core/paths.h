@@ -34,6 +34,9 @@ void dos_separators(sstring& text);
 void current_dir(sstring& out);
 // current_dir with a backslash appended unless it already ends with a separator.
 void current_dir_sep(sstring& out);
+// Appends `separator` to a folder that does not end in a slash or backslash already (nor, with
+// `colon_ends`, in a drive's colon), so that a name can follow it.
+void end_folder(sstring& folder, char separator, bool colon_ends);
 
 // The calling thread's one-character text buffer (second byte NUL), made on first use.
 char* path_char_buffer();

@@ -42,8 +42,7 @@ void file_handle::set_name(str_range name_text) {
     current_dir_sep(directory);
   } else if (name.data[0] == '\\' || (n >= 2 && name.data[1] == ':')) {
     dir_part(name, directory);
-    char last = *directory.last_char();
-    if (last != '\\' && last != '/') directory.append(path_char('\\'));
+    end_folder(directory, '\\', false);
   } else {
     sstring part;
     dir_part(name, part);

@@ -119,6 +119,8 @@ bool same_file(const char* a, const char* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool names_ignore_case() { return false; }
+
 char folder_separator() { return '/'; }
 
 bool create_unique_file(char* name_template) {

@@ -1,15 +1,14 @@
 #pragma once
-// The values of a loaded text read as points (Q and intensity, and σ with -xye) and made into
-// the output's lines, piece by piece: the text is cut at white space, and a piece makes the
-// lines of the points whose first value starts in it, reading past its end for the rest of its
-// last point. Pieces share nothing but the text they read, so several threads may make them;
-// their lines in piece order are the lines of the whole text.
+// The points of a loaded text (Q and intensity, and σ with -xye), read piece by piece: the
+// text is cut at white space, and a piece holds the points whose first value starts in it,
+// reading past its end for the rest of its last point. Pieces share nothing but the text they
+// read, so several threads may read them; their points in piece order are the text's.
 
 #include <cstdint>
 
-#include "app/run_values.h"
+#include "convert/conversion.h"
+#include "convert/point_physics.h"
 #include "core/dyn_array.h"
-#include "core/sstring.h"
 
 struct text_piece {
   const char* begin = nullptr;  // the first character of a value, or the text's end
@@ -28,7 +27,7 @@ void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<tex
 
 // With -strict, the first fault of a piece in text order; a piece stops looking at its first
 // word.
-struct piece_check {
+struct piece_faults {
   const char* word = nullptr;      // the first value that is no number
   const char* no_angle = nullptr;  // the Q of the first point without an angle
   bool cut_short = false;          // the text ends inside its last point
@@ -43,30 +42,20 @@ struct piece_values {
   dyn_array<double> input_intensity;  // |I| as read, for the sum that the scale keeps
 };
 
-// Reads a piece's points: the faults of -strict into `check`, and with `kept` the values.
-void check_piece(const text_piece& piece, const run_values& run, piece_check& check,
-                 piece_values* kept);
+// Where the piece's first point starts: past the values that finish the previous piece's point.
+const char* first_point(const text_piece& piece, int32_t per_point);
+// The next value from p on, as atof reads its token; 0 at the end of the text, where p stays.
+double next_value(const char*& p);
 
-// Lines made in memory, ahead of their file.
-class text_block {
- public:
-  char_buffer bytes;  // count: the bytes made
+// Reads a piece's points: the faults of -strict into `faults`, and with `kept` the points
+// converted by `physics`.
+void read_piece_points(const text_piece& piece, const conversion& settings,
+                       const point_physics& physics, piece_faults& faults, piece_values* kept);
 
-  char* room(int32_t n) {
-    if (n > bytes.capacity - bytes.count) grow(n);
-    return bytes.data + bytes.count;
-  }
-  void commit(int32_t n) { bytes.count += n; }
-  void clear() { bytes.count = 0; }
+class file_reader;
 
- private:
-  void grow(int32_t n);
-};
-
-// The lines of a piece's points, each intensity (and σ) multiplied by the scale factor, put at
-// out.room() and out.commit(): a text_block or a file_writer. From the text, or from the values
-// kept.
-template <class sink>
-void put_piece_lines(const text_piece& piece, const run_values& run, double scale, sink& out);
-template <class sink>
-void put_kept_lines(const piece_values& values, bool with_sigma, double scale, sink& out);
+// With -strict, raises the first fault of the pieces' points in the order words, a cut last
+// point, Q without an angle, each the first of its kind in text order: " CAUSE [WHAT] in file
+// NAME at line L", NAME as the reader opened it and L counted in its loaded text of `length`
+// bytes.
+void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length);
