@@ -7,7 +7,7 @@
 
 #include "core/string_out.h"
 #include "input/text_in.h"
-#include "output/file_handle.h"
+#include "core/file_handle.h"
 
 enum : int32_t {
   open_on_create = 1,  // construction opens at once, raising on failure
