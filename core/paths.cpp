@@ -1,9 +1,8 @@
 #include "core/paths.h"
 
-#include <omp.h>
-
 #include "core/dyn_array.h"
 #include "core/except_3.h"
+#include "core/per_thread.h"
 #include "core/thread_count.h"
 #include "platform/file_system.h"
 
@@ -128,15 +127,16 @@ void end_folder(sstring& folder, char separator, bool colon_ends) {
 }
 
 char* path_char_buffer() {
-  struct buffers {
-    dyn_array<char_pair> pairs;
-    buffers() {
-      pairs.resize(per_thread_slots());
-      for (int32_t i = 0; i < pairs.count; ++i) pairs[i].c[1] = 0;
-    }
-  };
-  static buffers path_char_buffers;
-  return path_char_buffers.pairs[omp_get_thread_num()].c;
+  // Made on first use and kept to the end: exit handlers may still name a path.
+  static per_thread<char_pair> buffers;
+  static const bool made = [] {
+    buffers.create(per_thread_slots());
+    dyn_array<char_pair>& pairs = buffers.all();
+    for (int32_t i = 0; i < pairs.count; ++i) pairs[i].c[1] = 0;
+    return true;
+  }();
+  (void)made;
+  return buffers.mine().c;
 }
 
 const char* path_char(char c) {

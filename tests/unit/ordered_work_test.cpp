@@ -27,6 +27,7 @@ TEST(ordered_work_test, takes_in_order_within_the_window) {
       {"a stop at the first take", 100, 4, 4, 0},
       {"a stop at the last take", 40, 4, 8, 39},
   };
+  // Teams of the size each case names, not the default team of one that start-up sets.
   named_team_sizes sizes;
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
