@@ -103,6 +103,15 @@ void strip_quotes(sstring& text) {
   text.count = len + 1;
 }
 
+void remove_double_quotes(const sstring& pattern, sstring& out) {
+  out = pattern;
+  int32_t kept = 0;
+  for (int32_t i = 0, n = out.size(); i < n; ++i)
+    if (out.data[i] != '"') out.data[kept++] = out.data[i];
+  out.data[kept] = 0;
+  out.count = kept + 1;
+}
+
 void dos_separators(sstring& text) {
   for (char* p = text.data; *p != 0; ++p)
     if (*p == '/') *p = '\\';

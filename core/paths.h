@@ -26,8 +26,12 @@ void change_ext(sstring& path);
 void change_name_ext(sstring& path);
 // out := source[from..to], both included; "" when to < from.
 void substring(sstring& out, const sstring& source, int32_t from, int32_t to);
-// A leading double quote removed, and a trailing one with it; a lone quote stays.
+// The two rules for double quotes, for two uses. A name's quoting: a leading double quote
+// removed, and a trailing one with it; a lone quote stays.
 void strip_quotes(sstring& text);
+// A pattern's: every double quote removed, as no Windows path holds one, and in the listing
+// command one could only end the pattern's quoting.
+void remove_double_quotes(const sstring& pattern, sstring& out);
 // Every slash becomes a backslash, in place.
 void dos_separators(sstring& text);
 // The current directory as the system reports it; raises " getcwd error" when it cannot.

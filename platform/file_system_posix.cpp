@@ -15,18 +15,15 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/posix_name.h"
 
 namespace platform {
-
-namespace {
 
 std::string posix_name(const char* name) {
   std::string s(name);
   std::replace(s.begin(), s.end(), '\\', '/');
   return s;
 }
-
-}  // namespace
 
 FILE* open_file(const char* name, const char* mode) {
   if (fault_due(io_call::open)) return nullptr;
