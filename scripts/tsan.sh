@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-tsan"
 jobs=${JOBS:-4}
 # The clang of scripts/install-deps.sh, whose OpenMP package brings the archer tool.
-llvm=14
+. "$root/scripts/llvm-version.sh"
 llvm_lib=/usr/lib/llvm-$llvm/lib
 
 sh "$root/scripts/install-deps.sh" build fuzz
