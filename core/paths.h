@@ -15,7 +15,9 @@ int32_t name_start(const sstring& path);
 int32_t last_dot(const sstring& path);
 // out := the path up to and including its last separator; "" without one.
 void dir_part(const sstring& path, sstring& out);
-// dir keeps its separator; name has neither directory nor extension; ext has no dot.
+// The three routines below are the library's, not called by the command (which names outputs
+// with change_name_ext). dir keeps its separator; name has neither directory nor extension;
+// ext has no dot.
 void split_path(const sstring& path, sstring& dir, sstring& name, sstring& ext);
 // out := the path cut before its last '.'; returns that index or no_pos.
 int32_t strip_ext(const sstring& path, sstring& out);
