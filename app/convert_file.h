@@ -9,7 +9,6 @@
 #include "convert/conversion.h"
 #include "convert/point_lines.h"
 #include "convert/text_points.h"
-#include "core/dyn_array.h"
 #include "core/sstring.h"
 #include "input/file_reader.h"
 
@@ -22,10 +21,8 @@ struct prepared_file {
   sstring input;
   sstring output;
   std::unique_ptr<file_reader> reader;  // the loaded, cleaned text
-  dyn_array<text_piece> pieces;
-  dyn_array<piece_values> values;  // each piece's values, kept with -correct
-  double scale = 1.0;
-  text_block lines;
+  text_points points;
+  text_block lines;  // made ahead, when lines_made
   bool lines_made = false;
 };
 

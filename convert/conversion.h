@@ -21,6 +21,8 @@ struct conversion {
 
   // The outputs' folder as the user gave it, joined as the user writes names on this system.
   void set_out_dir(const char* folder);
+  // The flags of the file_reader that loads an input.
+  int32_t reader_bits() const;
   // Values per point: 2, or 3 with σ.
   int32_t values_per_point() const { return xye ? 3 : 2; }
 };

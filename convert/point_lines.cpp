@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/char_set.h"
+#include "core/except_3.h"
 #include "core/format_buffers.h"
+#include "core/ordered_work.h"
 #include "output/file_writer.h"
 
 namespace {
@@ -72,3 +75,76 @@ template void lines_from_text<text_block>(const text_piece&, const conversion&,
                                           const point_physics&, double, text_block&);
 template void lines_from_text<file_writer>(const text_piece&, const conversion&,
                                            const point_physics&, double, file_writer&);
+
+namespace {
+
+// The lines of piece i, from the values kept or from the text.
+template <class sink>
+void piece_lines(text_points& points, const conversion& settings, const point_physics& physics,
+                 int32_t i, sink& out) {
+  if (points.values.count > 0) {
+    piece_values& kept = points.values[i];
+    lines_from_values(kept, settings.xye, points.scale, out);
+    kept.two_theta.release();
+    kept.intensity.release();
+    kept.sigma.release();
+  } else {
+    lines_from_text(points.pieces[i], settings, physics, points.scale, out);
+  }
+}
+
+}  // namespace
+
+void make_all_lines(text_points& points, const conversion& settings, int64_t length,
+                    text_block& out) {
+  const point_physics physics(settings.wavelength, settings.from);
+  out.clear();
+  // About as many bytes out as in.
+  out.room(static_cast<int32_t>(length) + g8_triple_line_room);
+  for (int32_t i = 0; i < points.pieces.count; ++i) piece_lines(points, settings, physics, i, out);
+}
+
+void write_all_lines(text_points& points, const conversion& settings, int32_t threads,
+                     file_writer& writer) {
+  const point_physics physics(settings.wavelength, settings.from);
+  int32_t n = points.pieces.count;
+  if (threads <= 1 || n <= 1) {
+    for (int32_t i = 0; i < n; ++i) piece_lines(points, settings, physics, i, writer);
+    return;
+  }
+  const int32_t window = 2 * threads;
+  // Slot i % window: filled by any thread of the team in make(i), read by this thread in
+  // take(i), which comes after it.
+  dyn_array<text_block> blocks(window);
+  dyn_array<bool> failed(window);
+  for (int32_t s = 0; s < window; ++s) failed[s] = false;
+  except_3* error = nullptr;
+  ordered_work(
+      n, threads, window,
+      [&](int32_t i) {
+        text_block& block = blocks[i % window];
+        block.clear();
+        try {
+          const text_piece& piece = points.pieces[i];
+          block.room(static_cast<int32_t>(piece.end - piece.begin) * 5 / 4 + 256);
+          piece_lines(points, settings, physics, i, block);
+          failed[i % window] = false;
+        } catch (...) {
+          failed[i % window] = true;
+        }
+      },
+      [&](int32_t i) {
+        if (failed[i % window]) return false;
+        try {
+          const text_block& block = blocks[i % window];
+          writer.write_through(block.bytes.data, block.bytes.count);
+          return true;
+        } catch (except_3* e) {
+          error = e;
+          return false;
+        }
+      });
+  if (error != nullptr) throw error;
+  for (int32_t s = 0; s < window; ++s)
+    if (failed[s]) throw std::bad_alloc();
+}

@@ -34,3 +34,15 @@ void lines_from_text(const text_piece& piece, const conversion& settings,
                      const point_physics& physics, double scale, sink& out);
 template <class sink>
 void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out);
+
+class file_writer;
+
+// The lines of every piece in piece order, into `out` (cleared first, sized about as the text
+// of `length` bytes). Kept values are freed as their lines are made.
+void make_all_lines(text_points& points, const conversion& settings, int64_t length,
+                    text_block& out);
+// The same into the writer, made on up to `threads` threads while the calling thread writes
+// them in order, a window of 2 × threads pieces ahead at most. Raises the writer's error, or
+// std::bad_alloc when the lines of a piece could not be made.
+void write_all_lines(text_points& points, const conversion& settings, int32_t threads,
+                     file_writer& writer);

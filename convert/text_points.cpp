@@ -42,6 +42,29 @@ int32_t line_at(const char* text, int64_t at) {
   throw e;
 }
 
+// The first fault of the points in the order of read_text_points.
+void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length) {
+  int32_t n = faults.count;
+  for (int32_t i = 0; i < n; ++i)
+    if (faults[i].word != nullptr) {
+      const char* word = faults[i].word;
+      sstring shown(str_range(word, find_token_end(word)));
+      raise_in_file("Not a number", &shown, reader, word - reader.text);
+    }
+  if (faults[n - 1].cut_short) {
+    // The line of the last value read.
+    int64_t last = length;
+    while (last > 0 && white_set().has(static_cast<unsigned char>(reader.text[last - 1]))) --last;
+    raise_in_file("Incomplete last point", nullptr, reader, last > 0 ? last - 1 : 0);
+  }
+  for (int32_t i = 0; i < n; ++i)
+    if (faults[i].no_angle != nullptr) {
+      const char* q = faults[i].no_angle;
+      sstring shown(str_range(q, find_token_end(q)));
+      raise_in_file("No angle for Q", &shown, reader, q - reader.text);
+    }
+}
+
 }  // namespace
 
 double next_value(const char*& p) {
@@ -128,24 +151,28 @@ void read_piece_points(const text_piece& piece, const conversion& settings,
   }
 }
 
-void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length) {
-  int32_t n = faults.count;
+void read_text_points(file_reader& reader, int64_t length, const conversion& settings,
+                      int32_t threads, text_points& points) {
+  cut_pieces(reader.text, length, threads, points.pieces);
+  points.scale = 1.0;
+  if (!settings.correct && !settings.strict) return;
+  const point_physics physics(settings.wavelength, settings.from);
+  int32_t n = points.pieces.count;
+  dyn_array<piece_faults> faults(n);
+  if (settings.correct) points.values.resize(n);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
   for (int32_t i = 0; i < n; ++i)
-    if (faults[i].word != nullptr) {
-      const char* word = faults[i].word;
-      sstring shown(str_range(word, find_token_end(word)));
-      raise_in_file("Not a number", &shown, reader, word - reader.text);
-    }
-  if (faults[n - 1].cut_short) {
-    // The line of the last value read.
-    int64_t last = length;
-    while (last > 0 && white_set().has(static_cast<unsigned char>(reader.text[last - 1]))) --last;
-    raise_in_file("Incomplete last point", nullptr, reader, last > 0 ? last - 1 : 0);
+    read_piece_points(points.pieces[i], settings, physics, faults[i],
+                      settings.correct ? &points.values[i] : nullptr);
+  if (settings.strict) raise_first_fault(faults, reader, length);
+  if (!settings.correct) return;
+  // Point after point in text order, as one thread reading the file would add them up.
+  rescale_sums sums;
+  for (int32_t i = 0; i < n; ++i) {
+    piece_values& v = points.values[i];
+    for (int32_t j = 0; j < v.intensity.count; ++j)
+      sums.add(v.two_theta[j], v.input_intensity[j], v.intensity[j]);
+    v.input_intensity.release();
   }
-  for (int32_t i = 0; i < n; ++i)
-    if (faults[i].no_angle != nullptr) {
-      const char* q = faults[i].no_angle;
-      sstring shown(str_range(q, find_token_end(q)));
-      raise_in_file("No angle for Q", &shown, reader, q - reader.text);
-    }
+  points.scale = sums.scale();
 }

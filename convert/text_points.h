@@ -54,8 +54,19 @@ void read_piece_points(const text_piece& piece, const conversion& settings,
 
 class file_reader;
 
-// With -strict, raises the first fault of the pieces' points in the order words, a cut last
-// point, Q without an angle, each the first of its kind in text order: " CAUSE [WHAT] in file
-// NAME at line L", NAME as the reader opened it and L counted in its loaded text of `length`
-// bytes.
-void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length);
+// The points of one loaded text: its pieces, and with -correct every piece's values kept and the
+// factor that keeps the sum of |I|.
+struct text_points {
+  dyn_array<text_piece> pieces;
+  dyn_array<piece_values> values;  // each piece's, kept with -correct; empty otherwise
+  double scale = 1.0;
+};
+
+// Cuts the reader's loaded text of `length` bytes into pieces and, with -correct or -strict,
+// reads their points on up to `threads` threads. With -strict raises the first fault of the
+// points, words first, then a cut last point, then Q without an angle, each the first of its
+// kind in text order: " CAUSE [WHAT] in file NAME at line L", NAME as the reader opened it.
+// With -correct keeps the values and sums them, point after point in text order, into the
+// scale.
+void read_text_points(file_reader& reader, int64_t length, const conversion& settings,
+                      int32_t threads, text_points& points);
