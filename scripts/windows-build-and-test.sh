@@ -27,7 +27,7 @@ left_out=(
   # The real listing under Wine, whose `dir` header lines lack the leading space of Windows'.
   'listing_parser_test\.list_files_in_a_folder'
   # Whole runs of the command: Wine's `dir` header is read as entries, and the console's CR LF.
-  '(run_test|listing_test|conversion_test|command_line_test|switches_test|safety_test|parallel_test)\..*'
+  '(run_test|listing_test|conversion_test|command_line_test|switches_test|safety_test|parallel_test|parallel_fault_test)\..*'
 )
 default_exclude="^($(IFS='|'; echo "${left_out[*]}"))\$"
 exclude=${RAVELMAP_WINDOWS_EXCLUDE-$default_exclude}
