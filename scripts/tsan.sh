@@ -30,4 +30,4 @@ TSAN_OPTIONS=ignore_noninstrumented_modules=1:halt_on_error=1:exitcode=86
 OMP_TOOL_LIBRARIES="$llvm_lib/libarcher.so"
 export TSAN_OPTIONS OMP_TOOL_LIBRARIES
 
-"$build/tests/command_tests" --gtest_filter='parallel_test.*'
+"$build/tests/command_tests" --gtest_filter='parallel_test.*:parallel_fault_test.*'
