@@ -7,6 +7,7 @@
 #include "app/convert_file.h"
 #include "app/convert_list.h"
 #include "app/list_files.h"
+#include "convert/point_physics.h"
 #include "core/dyn_array.h"
 #include "core/except_3.h"
 #include "core/paths.h"
@@ -82,28 +83,28 @@ command_line read_command_line(int argc, char** argv) {
   command.pattern = argv[2];
   for (int i = 3; i < argc; ++i) {
     if (c_str_equal(argv[i], "-correct")) {
-      command.correct = true;
+      command.settings.correct = true;
     } else if (c_str_equal(argv[i], "-remove-old-ext")) {
-      command.remove_old_ext = true;
+      command.settings.remove_old_ext = true;
     } else if (c_str_equal(argv[i], "-hash")) {
-      command.hash = true;
+      command.settings.hash = true;
     } else if (c_str_equal(argv[i], "-xye")) {
-      command.xye = true;
+      command.settings.xye = true;
     } else if (c_str_equal(argv[i], "-kev")) {
       command.kev = true;
     } else if (c_str_equal(argv[i], "-nm")) {
-      command.nm = true;
+      command.settings.from = axis_unit::q_nm;
     } else if (c_str_equal(argv[i], "-strict")) {
-      command.strict = true;
+      command.settings.strict = true;
     } else if (c_str_equal(argv[i], "-skip")) {
-      if (i + 1 == argc || !read_line_count(argv[i + 1], command.skip_lines))
+      if (i + 1 == argc || !read_line_count(argv[i + 1], command.settings.skip_lines))
         refuse(usage, "Switch -skip needs a whole number of lines, 0 or more");
       ++i;
     } else if (c_str_equal(argv[i], "-out")) {
       // Checked here, so that a mistyped folder is found before anything is listed or written.
       if (i + 1 == argc || !platform::is_directory(argv[i + 1]))
         refuse(usage, "Switch -out needs an existing folder");
-      command.out_dir = argv[++i];
+      command.settings.set_out_dir(argv[++i]);
     } else {
       refuse(usage, "Unknown switch ", argv[i]);
     }
@@ -115,7 +116,7 @@ command_line read_command_line(int argc, char** argv) {
 }
 
 void run_conversions(const command_line& command, void (*after_listing)()) {
-  if (command.strict && !command.kev && !positive_number(command.wavelength)) {
+  if (command.settings.strict && !command.kev && !positive_number(command.wavelength)) {
     sstring shown(command.wavelength);
     raise_error("Not a positive wavelength", &shown);
   }
@@ -124,34 +125,18 @@ void run_conversions(const command_line& command, void (*after_listing)()) {
   sstring dir;
   list_files(pattern, names, dir);
   if (after_listing != nullptr) after_listing();
-  if (command.strict && names.count == 0) {
+  if (command.settings.strict && names.count == 0) {
     sstring shown;
     remove_double_quotes(pattern, shown);
     dos_separators(shown);
     raise_error("No file matches", &shown);
   }
   current_out().write_text("Processing\n");
+  conversion settings = command.settings;
   // Read only now, after the listing, and not validated: text that is no number gives 0.
-  double wavelength = std::atof(command.wavelength);
-  // λ = hc / E, hc in keV·Å.
-  if (command.kev) wavelength = 12.398419843320026 / wavelength;
-  run_values run(wavelength, command.correct, command.remove_old_ext);
-  run.hash = command.hash;
-  run.skip_lines = command.skip_lines;
-  run.xye = command.xye;
-  run.nm = command.nm;
-  run.strict = command.strict;
-  if (command.out_dir != nullptr) {
-    run.out_dir.assign(command.out_dir);
-    char last = run.out_dir.size() > 0 ? run.out_dir.data[run.out_dir.size() - 1] : 0;
-    // Joined as the user writes names on this system; a folder that ends in a separator already
-    // (or, on Windows, in a drive's colon) takes none.
-    char separator = platform::folder_separator();
-    bool joined = last == '\\' || last == '/' || (last == ':' && separator == '\\');
-    const char joint[2] = {separator, 0};
-    if (!joined) run.out_dir.append(joint);
-  }
-  convert_files(dir, names, run, thread_count());
+  settings.wavelength = std::atof(command.wavelength);
+  if (command.kev) settings.wavelength = wavelength_of_energy(settings.wavelength);
+  convert_files(dir, names, settings, thread_count());
 }
 
 int run_command(int argc, char** argv, void (*after_listing)()) {

@@ -3,19 +3,15 @@
 
 #include <cstdint>
 
-// What an accepted command line asks for.
+#include "convert/conversion.h"
+
+// What an accepted command line asks for: the conversion, all but its wavelength, which is
+// read from its text only once the files are listed.
 struct command_line {
   const char* wavelength = "";
   const char* pattern = "";
-  bool correct = false;
-  bool remove_old_ext = false;
-  bool hash = false;              // -hash: '#' starts a comment
-  int32_t skip_lines = 0;         // -skip N: lines ignored at the start of every input
-  bool xye = false;               // -xye: Q, intensity, σ in threes
-  bool kev = false;               // -kev: the wavelength argument is the energy in keV
-  bool nm = false;                // -nm: Q in 1/nm
-  bool strict = false;            // -strict: words, cut points, Q without an angle stop the run
-  const char* out_dir = nullptr;  // -out DIR: the outputs' folder; beside the inputs without
+  bool kev = false;  // -kev: the wavelength argument is the energy in keV
+  conversion settings;
 };
 
 // Checks the arguments. "--help" alone writes the usage and the switches, "--version" alone the

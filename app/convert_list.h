@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "app/run_values.h"
+#include "convert/conversion.h"
 #include "core/dyn_array.h"
 #include "core/sstring.h"
 
 // Converts dir + each name on up to `threads` threads. Raises the first failing file's error,
 // after every file before it is written and before anything is written for the files after.
-void convert_files(const sstring& dir, const dyn_array<sstring>& names, const run_values& run,
+void convert_files(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
                    int32_t threads);

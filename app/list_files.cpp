@@ -5,6 +5,7 @@
 #include "core/char_set.h"
 #include "core/dir_entry_line.h"
 #include "core/except_3.h"
+#include "core/paths.h"
 #include "input/file_reader.h"
 #include "input/tokens.h"
 #include "platform/file_system.h"
@@ -12,15 +13,6 @@
 
 namespace {
 const char* const listing_name = "ravelmap.tmp";
-}
-
-void remove_double_quotes(const sstring& pattern, sstring& out) {
-  out = pattern;
-  int32_t kept = 0;
-  for (int32_t i = 0, n = out.size(); i < n; ++i)
-    if (out.data[i] != '"') out.data[kept++] = out.data[i];
-  out.data[kept] = 0;
-  out.count = kept + 1;
 }
 
 void listing_command(const sstring& bare_pattern, string_out& command, const char* into) {

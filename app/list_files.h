@@ -7,10 +7,6 @@
 #include "core/string_out.h"
 #include "input/text_in.h"
 
-// The pattern without its double quotes: no Windows path holds one, and in the listing command
-// one could only end the pattern's quoting.
-void remove_double_quotes(const sstring& pattern, sstring& out);
-
 // dir "PATTERN" >"INTO" (ravelmap.tmp unless given), for a pattern without double quotes.
 void listing_command(const sstring& bare_pattern, string_out& command, const char* into = nullptr);
 

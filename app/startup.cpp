@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/except_3.h"
 #include "core/format_buffers.h"
 #include "core/thread_count.h"
 #include "core/value_table.h"
@@ -19,12 +20,25 @@
 
 namespace {
 
+// The count maxnumthreads.txt asks for. An error while reading it is raised before the command
+// starts, with nobody else to catch it: say it and go on with the OpenMP maximum, as for a file
+// without digits.
+int32_t thread_request() {
+  try {
+    return requested_thread_count();
+  } catch (except_3* e) {
+    current_out().write_text(e->text.data).end_line();
+    delete e;
+    return 0;
+  }
+}
+
 struct startup {
   startup() {
     platform::open_closed_standard_descriptors();
     create_one_char_buffers();
     std::atexit(destroy_one_char_buffers);
-    create_format_buffers(decide_thread_count(requested_thread_count()));
+    create_format_buffers(decide_thread_count(thread_request()));
     std::atexit(destroy_format_buffers);
     create_token_buffers(thread_count());
     std::atexit(destroy_token_buffers);

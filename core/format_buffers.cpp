@@ -1,20 +1,19 @@
 #include "core/format_buffers.h"
 
-#include <omp.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "core/general_format.h"
+#include "core/per_thread.h"
 
 namespace {
 
-dyn_array<char_buffer>* buffers = nullptr;
+per_thread<char_buffer> buffers;
 
 // The format-buffer protocol: the length becomes the format's length + 1256 before each use.
 char_buffer& buffer_for(int32_t format_length) {
-  char_buffer& b = (*buffers)[omp_get_thread_num()];
+  char_buffer& b = buffers.mine();
   int32_t n = format_length + 1256;
   // What set_count does, without the call once the buffer is long enough.
   if (n <= b.capacity)
@@ -42,17 +41,11 @@ const char* general(int32_t format_length, double value, bool line) {
 
 }  // namespace
 
-dyn_array<char_buffer>& format_buffers() { return *buffers; }
+dyn_array<char_buffer>& format_buffers() { return buffers.all(); }
 
-void create_format_buffers(int32_t n) {
-  buffers = new dyn_array<char_buffer>();
-  buffers->resize(n);
-}
+void create_format_buffers(int32_t n) { buffers.create(n); }
 
-void destroy_format_buffers() {
-  delete buffers;
-  buffers = nullptr;
-}
+void destroy_format_buffers() { buffers.destroy(); }
 
 const char* format_int(const char* format, int32_t value) {
   char_buffer& b = buffer_for(format);

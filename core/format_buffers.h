@@ -9,6 +9,7 @@
 #include "core/sstring.h"
 
 // One character buffer per thread, indexed by the OpenMP thread number; made at start-up.
+// format_buffers() itself is for tests; the command only formats.
 dyn_array<char_buffer>& format_buffers();
 void create_format_buffers(int32_t n);
 void destroy_format_buffers();
@@ -17,7 +18,8 @@ void destroy_format_buffers();
 const char* format_int(const char* format, int32_t value);
 const char* format_double(const char* format, double value);
 
-// The same text as "%-.8g", "%-.9g" and " %-.8g\n", made by the shortest-path conversion.
+// The same text as "%-.8g", "%-.9g" and " %-.8g\n", made by the shortest-path conversion. These
+// four and the buffered lines are the library's; the command writes with the in-room lines below.
 const char* format_g8(double value);
 const char* format_g9(double value);
 const char* format_g8_line(double value);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/exact_powers.h"
+
 namespace {
 
 constexpr uint64_t powers_of_ten[] = {
@@ -33,11 +35,6 @@ constexpr uint64_t powers_of_five[] = {1ull,
                                        95367431640625ull,
                                        476837158203125ull,
                                        2384185791015625ull};
-
-// The powers of ten that a double holds exactly.
-constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The doubles nearest to 10^-16 ... 10^10.
 constexpr double nearest_powers[] = {1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8,

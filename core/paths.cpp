@@ -1,9 +1,8 @@
 #include "core/paths.h"
 
-#include <omp.h>
-
 #include "core/dyn_array.h"
 #include "core/except_3.h"
+#include "core/per_thread.h"
 #include "core/thread_count.h"
 #include "platform/file_system.h"
 
@@ -104,6 +103,15 @@ void strip_quotes(sstring& text) {
   text.count = len + 1;
 }
 
+void remove_double_quotes(const sstring& pattern, sstring& out) {
+  out = pattern;
+  int32_t kept = 0;
+  for (int32_t i = 0, n = out.size(); i < n; ++i)
+    if (out.data[i] != '"') out.data[kept++] = out.data[i];
+  out.data[kept] = 0;
+  out.count = kept + 1;
+}
+
 void dos_separators(sstring& text) {
   for (char* p = text.data; *p != 0; ++p)
     if (*p == '/') *p = '\\';
@@ -118,20 +126,26 @@ void current_dir(sstring& out) {
 
 void current_dir_sep(sstring& out) {
   current_dir(out);
-  char last = *out.last_char();
-  if (last != '\\' && last != '/') out.append(path_char('\\'));
+  end_folder(out, '\\', false);
+}
+
+void end_folder(sstring& folder, char separator, bool colon_ends) {
+  char last = folder.size() > 0 ? folder.data[folder.size() - 1] : 0;
+  if (last == '\\' || last == '/' || (colon_ends && last == ':')) return;
+  folder.append(path_char(separator));
 }
 
 char* path_char_buffer() {
-  struct buffers {
-    dyn_array<char_pair> pairs;
-    buffers() {
-      pairs.resize(per_thread_slots());
-      for (int32_t i = 0; i < pairs.count; ++i) pairs[i].c[1] = 0;
-    }
-  };
-  static buffers path_char_buffers;
-  return path_char_buffers.pairs[omp_get_thread_num()].c;
+  // Made on first use and kept to the end: exit handlers may still name a path.
+  static per_thread<char_pair> buffers;
+  static const bool made = [] {
+    buffers.create(per_thread_slots());
+    dyn_array<char_pair>& pairs = buffers.all();
+    for (int32_t i = 0; i < pairs.count; ++i) pairs[i].c[1] = 0;
+    return true;
+  }();
+  (void)made;
+  return buffers.mine().c;
 }
 
 const char* path_char(char c) {

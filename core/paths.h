@@ -15,7 +15,9 @@ int32_t name_start(const sstring& path);
 int32_t last_dot(const sstring& path);
 // out := the path up to and including its last separator; "" without one.
 void dir_part(const sstring& path, sstring& out);
-// dir keeps its separator; name has neither directory nor extension; ext has no dot.
+// The three routines below are the library's, not called by the command (which names outputs
+// with change_name_ext). dir keeps its separator; name has neither directory nor extension;
+// ext has no dot.
 void split_path(const sstring& path, sstring& dir, sstring& name, sstring& ext);
 // out := the path cut before its last '.'; returns that index or no_pos.
 int32_t strip_ext(const sstring& path, sstring& out);
@@ -26,14 +28,21 @@ void change_ext(sstring& path);
 void change_name_ext(sstring& path);
 // out := source[from..to], both included; "" when to < from.
 void substring(sstring& out, const sstring& source, int32_t from, int32_t to);
-// A leading double quote removed, and a trailing one with it; a lone quote stays.
+// The two rules for double quotes, for two uses. A name's quoting: a leading double quote
+// removed, and a trailing one with it; a lone quote stays.
 void strip_quotes(sstring& text);
+// A pattern's: every double quote removed, as no Windows path holds one, and in the listing
+// command one could only end the pattern's quoting.
+void remove_double_quotes(const sstring& pattern, sstring& out);
 // Every slash becomes a backslash, in place.
 void dos_separators(sstring& text);
 // The current directory as the system reports it; raises " getcwd error" when it cannot.
 void current_dir(sstring& out);
 // current_dir with a backslash appended unless it already ends with a separator.
 void current_dir_sep(sstring& out);
+// Appends `separator` to a folder that does not end in a slash or backslash already (nor, with
+// `colon_ends`, in a drive's colon), so that a name can follow it.
+void end_folder(sstring& folder, char separator, bool colon_ends);
 
 // The calling thread's one-character text buffer (second byte NUL), made on first use.
 char* path_char_buffer();

@@ -62,8 +62,10 @@ class sstring : public char_buffer {
 
   int32_t size() const;
   str_range range() const;
-  // The last character, or the terminator when the text is empty.
+  // The last character, or the terminator when the text is empty. A library routine the
+  // command does not call.
   char* last_char();
+  // 1 when the text is r's characters. A library routine the command does not call.
   int equals(str_range r) const;
   void assign(str_range r);
   void append(str_range r);
@@ -76,5 +78,5 @@ int32_t chk_len_3(const str_range& r);
 
 // 1 when both texts are identical up to and including their terminators.
 int c_str_equal(const char* a, const char* b);
-// 1 when `text` begins with `start`; an empty start always matches.
+// 1 when `text` begins with `start`; an empty start always matches. Not called by the command.
 int c_str_starts_with(const char* text, const char* start);

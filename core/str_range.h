@@ -15,6 +15,6 @@ struct str_range {
   str_range(const char* text)
       : begin(text), end(text + std::strlen(text)) {}  // NOLINT: implicit by design
 
-  // The validated length (see chk_len_3).
+  // The validated length (see chk_len_3). Not called by the command.
   int32_t length() const;
 };

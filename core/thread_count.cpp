@@ -16,7 +16,7 @@ int32_t decide_thread_count(int32_t requested) {
   int32_t m = bounded_max_threads();
   int32_t count = requested == 0 || requested > m ? m : requested;
   cached = count;
-  omp_set_dynamic(count);
+  omp_set_dynamic(1);
   omp_set_num_threads(1);
   return count;
 }

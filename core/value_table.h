@@ -54,7 +54,8 @@ class log_table final : public value_table {
   void fill(dyn_array<double>& chunk, int32_t start) override;
 };
 
-// The four tables of the process, in the order of their creation; made at start-up.
+// The four tables of the process, in the order of their creation; made at start-up. The
+// library's, for its users: the command computes its values directly.
 struct value_tables {
   reciprocal_table reciprocals;
   sqrt_table square_roots;

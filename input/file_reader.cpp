@@ -31,8 +31,8 @@ void touch_pages(char* p, int32_t n, int32_t threads) {
 }
 
 // NUL (and unless CR is kept, carriage returns) to spaces.
-void clean_bytes(char* p, int32_t n, bool cr) {
-  if (!cr) {
+void clean_bytes(char* p, int32_t n, bool blank_cr) {
+  if (!blank_cr) {
     for (int32_t i = 0; i < n; ++i) {
       char c = p[i];
       p[i] = c == 0 ? ' ' : c;
@@ -118,17 +118,17 @@ void file_reader::load_text() {
 void file_reader::clean_text(int32_t n) {
   stream = nullptr;
   char* p = content.text.data;
-  bool cr = (mode_bits & keep_cr) == 0;
+  bool blank_cr = (mode_bits & keep_cr) == 0;
   if (load_threads > 1 && n >= shared_load_bytes) {
     int32_t parts = load_threads * 4;
 #pragma omp parallel for num_threads(load_threads) schedule(static)
     for (int32_t k = 0; k < parts; ++k) {
       int32_t begin = static_cast<int32_t>(int64_t{n} * k / parts);
       int32_t end = static_cast<int32_t>(int64_t{n} * (k + 1) / parts);
-      clean_bytes(p + begin, end - begin, cr);
+      clean_bytes(p + begin, end - begin, blank_cr);
     }
   } else {
-    clean_bytes(p, n, cr);
+    clean_bytes(p, n, blank_cr);
   }
   // Editors on Windows often begin a UTF-8 file with a byte-order mark; glued to the first
   // number it would turn that number into 0, so it counts as white space.

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "core/file_handle.h"
 #include "core/string_out.h"
 #include "input/text_in.h"
-#include "output/file_handle.h"
 
 enum : int32_t {
   open_on_create = 1,  // construction opens at once, raising on failure
@@ -52,7 +52,8 @@ class file_reader : public file_handle, public sstring_in {
 };
 
 // Blanks out comments in place: ' to the end of the line, and nested /* */ blocks. An
-// unclosed block raises " Unclosed comment block".
+// unclosed block raises " Unclosed comment block". The library's plain form; the command
+// passes its bits to the one below.
 void remove_comments(char* text);
 // The same with the reader's comment bits: hash_comments and keep_lf.
 void remove_comments(char* text, int32_t bits);

@@ -4,5 +4,5 @@
 #include <cstdint>
 
 // Its leading digits (at most nine) after comments and white space; 0 when the file is missing
-// or starts otherwise. A raised error while reading it is shown on the console and gives 0.
+// or starts otherwise. Raises (except_3*) what reading it raises.
 int32_t requested_thread_count();

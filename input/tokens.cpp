@@ -1,30 +1,26 @@
 #include "input/tokens.h"
 
-#include <omp.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "core/char_set.h"
+#include "core/per_thread.h"
 #include "core/thread_count.h"
 
 namespace {
-dyn_array<string_out>* tokens = nullptr;
+per_thread<string_out> tokens;
 }
 
-dyn_array<string_out>& token_buffers() { return *tokens; }
-void create_token_buffers(int32_t n) { tokens = new dyn_array<string_out>(n); }
-void destroy_token_buffers() {
-  delete tokens;
-  tokens = nullptr;
-}
+dyn_array<string_out>& token_buffers() { return tokens.all(); }
+void create_token_buffers(int32_t n) { tokens.create(n); }
+void destroy_token_buffers() { tokens.destroy(); }
 
 string_out& read_token(sstring_in& reader) {
   reader.skip_white();
   const char* start = reader.text + reader.pos;
   int32_t n = static_cast<int32_t>(find_token_end(start) - start);
   reader.pos += n;
-  string_out& buffer = (*tokens)[omp_get_thread_num()];
+  string_out& buffer = tokens.mine();
   if (n + 1 <= buffer.text.capacity)
     buffer.text.count = n + 1;
   else
@@ -35,21 +31,18 @@ string_out& read_token(sstring_in& reader) {
 }
 
 namespace {
-dyn_array<string_out>* lines = nullptr;
-void destroy_line_buffers() {
-  delete lines;
-  lines = nullptr;
-}
+per_thread<string_out> lines;
+void destroy_line_buffers() { lines.destroy(); }
 }  // namespace
 
 void read_line(sstring_in& reader, sstring& out) {
   static bool created = [] {
-    lines = new dyn_array<string_out>(thread_count());
+    lines.create(thread_count());
     std::atexit(destroy_line_buffers);
     return true;
   }();
   (void)created;
-  sstring& line = (*lines)[omp_get_thread_num()].text;
+  sstring& line = lines.mine().text;
   line.data[0] = 0;
   line.count = 1;
   while (!reader.at_end()) {

@@ -11,6 +11,7 @@
 #include "input/text_in.h"
 
 // One builder per thread for read_token, made at start-up with thread_count() elements.
+// read_token is the library's reader of words; the command reads numbers in place instead.
 dyn_array<string_out>& token_buffers();
 void create_token_buffers(int32_t n);
 void destroy_token_buffers();

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "output/file_handle.h"
+#include "core/file_handle.h"
 #include "output/text_out.h"
 
 class file_out : public file_handle, public text_out {

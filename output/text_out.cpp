@@ -1,9 +1,8 @@
 #include "output/text_out.h"
 
-#include <omp.h>
-
 #include "core/dyn_array.h"
 #include "core/format_buffers.h"
+#include "core/per_thread.h"
 #include "core/thread_count.h"
 #include "output/file_out.h"
 
@@ -11,22 +10,20 @@ namespace {
 struct char_pair {
   char c[2];
 };
-dyn_array<char_pair>* one_char_buffers = nullptr;
+per_thread<char_pair> one_char_buffers;
 }  // namespace
 
 void create_one_char_buffers() {
-  one_char_buffers = new dyn_array<char_pair>();
-  one_char_buffers->resize(per_thread_slots());
-  for (int32_t i = 0; i < one_char_buffers->count; ++i) (*one_char_buffers)[i].c[1] = 0;
+  // Made before start-up decides the thread count.
+  one_char_buffers.create(per_thread_slots());
+  dyn_array<char_pair>& pairs = one_char_buffers.all();
+  for (int32_t i = 0; i < pairs.count; ++i) pairs[i].c[1] = 0;
 }
 
-void destroy_one_char_buffers() {
-  delete one_char_buffers;
-  one_char_buffers = nullptr;
-}
+void destroy_one_char_buffers() { one_char_buffers.destroy(); }
 
 void text_out::put_char(char c) {
-  char* pair = (*one_char_buffers)[omp_get_thread_num()].c;
+  char* pair = one_char_buffers.mine().c;
   pair[0] = c;
   put_text(pair);
 }

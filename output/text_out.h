@@ -59,6 +59,6 @@ class text_out {
 text_out& current_out();
 
 // Per-thread pairs of characters, the second always NUL, through which the default put_char
-// passes one character as a text. Made first at start-up, with bounded_max_threads() elements.
+// passes one character as a text. Made first at start-up, with per_thread_slots() elements.
 void create_one_char_buffers();
 void destroy_one_char_buffers();

@@ -42,6 +42,9 @@ int rename_file(const char* from, const char* to);
 bool is_directory(const char* name);
 // True when both names exist and are one file, however each is spelt.
 bool same_file(const char* a, const char* b);
+// True when this system's file names ignore case (Windows), false where case tells names apart
+// (POSIX).
+bool names_ignore_case();
 // The separator that this system's users write between a folder and a name: '/' on POSIX,
 // '\' on Windows (where a drive's colon ends a folder too).
 char folder_separator();

@@ -15,18 +15,15 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/posix_name.h"
 
 namespace platform {
-
-namespace {
 
 std::string posix_name(const char* name) {
   std::string s(name);
   std::replace(s.begin(), s.end(), '\\', '/');
   return s;
 }
-
-}  // namespace
 
 FILE* open_file(const char* name, const char* mode) {
   if (fault_due(io_call::open)) return nullptr;
@@ -118,6 +115,8 @@ bool same_file(const char* a, const char* b) {
   if (stat(posix_name(a).c_str(), &sa) != 0 || stat(posix_name(b).c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+bool names_ignore_case() { return false; }
 
 char folder_separator() { return '/'; }
 

@@ -102,6 +102,8 @@ bool same_file(const char* a, const char* b) {
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+bool names_ignore_case() { return true; }
+
 char folder_separator() { return '\\'; }
 
 bool create_unique_file(char* name_template) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/posix_name.h"
 
 namespace platform {
 
@@ -145,8 +146,7 @@ bool put_listing(const char* listing_name, const std::string& text) {
 
 // Lists the pattern into `text`.
 void list_pattern(const char* pattern, std::string& text) {
-  std::string pat(pattern);
-  std::replace(pat.begin(), pat.end(), '\\', '/');
+  std::string pat = posix_name(pattern);
   size_t split = static_cast<size_t>(pattern_folder_length(pattern));
   std::string folder = pat.substr(0, split);
   std::string wildcard = pat.substr(split);

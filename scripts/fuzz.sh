@@ -13,6 +13,7 @@ jobs=${JOBS:-4}
 targets="comments_fuzzer listing_fuzzer paths_fuzzer convert_fuzzer number_fuzzer"
 
 sh "$root/scripts/install-deps.sh" fuzz
+. "$root/scripts/llvm-version.sh"
 
 # The first clang that links a libFuzzer target with OpenMP builds them, named to CMake by its
 # full path: a clang++ that comes first on PATH may be another one, without that run time.
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) {
 }
 EOF2
 cxx=""
-for candidate in clang++-14 clang++; do
+for candidate in "clang++-$llvm" clang++; do
   found=$(command -v "$candidate") || continue
   if "$found" -fsanitize=fuzzer -fopenmp "$probe.cpp" -o "$probe" >/dev/null 2>&1; then
     cxx=$found

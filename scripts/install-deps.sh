@@ -15,8 +15,8 @@
 # Runs as root, or through sudo where that is at hand; apt-get never asks a question.
 set -eu
 
-# The clang whose libFuzzer and OpenMP packages are named below; scripts/fuzz.sh prefers it.
-llvm=14
+# The clang whose libFuzzer and OpenMP packages are named below.
+. "$(dirname "$0")/llvm-version.sh"
 
 missing=""
 need() {

@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-tsan"
 jobs=${JOBS:-4}
 # The clang of scripts/install-deps.sh, whose OpenMP package brings the archer tool.
-llvm=14
+. "$root/scripts/llvm-version.sh"
 llvm_lib=/usr/lib/llvm-$llvm/lib
 
 sh "$root/scripts/install-deps.sh" build fuzz
@@ -30,4 +30,4 @@ TSAN_OPTIONS=ignore_noninstrumented_modules=1:halt_on_error=1:exitcode=86
 OMP_TOOL_LIBRARIES="$llvm_lib/libarcher.so"
 export TSAN_OPTIONS OMP_TOOL_LIBRARIES
 
-"$build/tests/command_tests" --gtest_filter='parallel_test.*'
+"$build/tests/command_tests" --gtest_filter='parallel_test.*:parallel_fault_test.*'

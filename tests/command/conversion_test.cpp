@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,37 @@ TEST(conversion_test, existing_output_is_replaced_whole) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "Processing\n" + writing("a.dat.xy"));
     EXPECT_EQ(folder.read("a.dat.xy"), row.output);
+  }
+}
+
+// Where names tell case apart, scan.XY made into scan.xy is a new file beside the input, not the
+// input replaced in place; with -out the two are not one file either.
+TEST(conversion_test, upper_case_extension_is_another_file_where_case_counts) {
+  temp_folder probe;
+  probe.write("case.probe", "");
+  if (std::filesystem::exists(probe.at("CASE.PROBE")))
+    GTEST_SKIP() << "this file system ignores case";
+  const std::string input = "1 2\n3 4\n";
+  for (bool into_folder : {false, true}) {
+    SCOPED_TRACE(into_folder ? "-out" : "beside the input");
+    temp_folder folder;
+    folder.write("scan.XY", input);
+    std::vector<std::string> args = {"1.5406", "*.XY", "-remove-old-ext"};
+    std::string written = "scan.xy";
+    std::vector<std::string> after = {"ravelmap.tmp", "scan.XY", "scan.xy"};
+    if (into_folder) {
+      folder.write("out/keep", "");
+      args.insert(args.end(), {"-out", "out"});
+      written = "out/scan.xy";
+      after = {"out", "ravelmap.tmp", "scan.XY"};
+    }
+    auto r = run_ravelmap(args, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Processing\n" + writing(written));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(folder.names(), after);
+    EXPECT_EQ(folder.read("scan.XY"), input);
+    EXPECT_EQ(folder.read(written), expected_xy_text(input, 1.5406));
   }
 }
 

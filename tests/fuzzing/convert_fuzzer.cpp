@@ -77,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const double wavelength =
       wavelengths[(switches >> 3) % (sizeof wavelengths / sizeof *wavelengths)];
-  run_values run(wavelength, (switches & 1) != 0, (switches & 2) != 0);
+  conversion run;
+  run.wavelength = wavelength;
+  run.correct = (switches & 1) != 0;
+  run.remove_old_ext = (switches & 2) != 0;
   sstring dir((folder.path.string() + "/").c_str());
   bool raised = false;
   try {

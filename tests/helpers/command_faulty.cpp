@@ -1,5 +1,6 @@
 // The command's run with one kind of file-system call made to fail:
-//   command_faulty [listing-]read|write|flush|close|cut NTH once|sticky WAVELENGTH PATTERN [switches]
+//   command_faulty [listing-]open|read|write|flush|close|cut NTH once|sticky WAVELENGTH PATTERN
+//                  [switches]
 // The run itself is the command's: the listing, "Processing", each file converted, the raised
 // error printed. The calls are counted from the first after the listing, or with "listing-" from
 // the start of the run, the listing's own among them.
@@ -25,7 +26,9 @@ int main(int argc, char** argv) {
   const char* kind = argv[1];
   bool from_start = std::strncmp(kind, "listing-", 8) == 0;
   if (from_start) kind += 8;
-  if (std::strcmp(kind, "read") == 0)
+  if (std::strcmp(kind, "open") == 0)
+    call = platform::io_call::open;
+  else if (std::strcmp(kind, "read") == 0)
     call = platform::io_call::read;
   else if (std::strcmp(kind, "write") == 0)
     call = platform::io_call::write;

@@ -1,4 +1,4 @@
-#include "output/file_handle.h"
+#include "core/file_handle.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/list_files.h"
+#include "core/paths.h"
 #include "support/temp_folder.h"
 #include "support/text_files.h"
 #include "support/working_folder.h"

@@ -221,9 +221,11 @@ TEST(number_text_test, format_random_bit_patterns) {
   // Uniform over the bit patterns: every exponent, subnormals, infinities and NaNs of both
   // signs alike.
   std::mt19937_64 rng(20240611);
+  // The line formatters the command writes with; format_special_values checks every other
+  // formatter on the hard values.
   mismatches bad;
   int64_t n = sample_count(700000);
-  for (int64_t i = 0; i < n; ++i) check_format(from_bits(rng()), bad);
+  for (int64_t i = 0; i < n; ++i) check_lines_in_place(from_bits(rng()), bad);
   EXPECT_EQ(bad.count, 0) << "of " << n;
 }
 
@@ -234,6 +236,8 @@ TEST(number_text_test, format_near_rounding_points) {
   std::mt19937_64 rng(7);
   std::uniform_int_distribution<int64_t> mantissa(10000000, 999999999);
   std::uniform_int_distribution<int> exponent(-330, 310);
+  // The line formatters the command writes with; format_special_values checks every other
+  // formatter on the hard values.
   mismatches bad;
   int64_t n = sample_count(70000);
   for (int64_t i = 0; i < n; ++i) {
@@ -241,10 +245,10 @@ TEST(number_text_test, format_near_rounding_points) {
     double scaled = tie * std::pow(10.0, exponent(rng) - 9);
     double dyadic = std::ldexp(static_cast<double>(mantissa(rng)), -static_cast<int>(i % 40));
     for (double v : {tie, scaled, dyadic}) {
-      check_format(v, bad);
-      check_format(std::nextafter(v, INFINITY), bad);
-      check_format(std::nextafter(v, -INFINITY), bad);
-      check_format(-v, bad);
+      check_lines_in_place(v, bad);
+      check_lines_in_place(std::nextafter(v, INFINITY), bad);
+      check_lines_in_place(std::nextafter(v, -INFINITY), bad);
+      check_lines_in_place(-v, bad);
     }
   }
   EXPECT_EQ(bad.count, 0) << "of " << n;
@@ -257,24 +261,26 @@ TEST(number_text_test, format_ordinary_magnitudes) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> exponent(-17.0, 10.0);
   std::uniform_int_distribution<int64_t> whole(10000000, 999999999);
+  // The line formatters the command writes with; format_special_values checks every other
+  // formatter on the hard values.
   mismatches bad;
   int64_t n = sample_count(80000);
   for (int64_t i = 0; i < n; ++i) {
     double v = std::pow(10.0, exponent(rng));
     double half = static_cast<double>(whole(rng)) + 0.5;
     for (double w : {v, half, half + 0.25}) {
-      check_format(w, bad);
-      check_format(-w, bad);
-      check_format(std::nextafter(w, INFINITY), bad);
-      check_format(std::nextafter(w, 0.0), bad);
+      check_lines_in_place(w, bad);
+      check_lines_in_place(-w, bad);
+      check_lines_in_place(std::nextafter(w, INFINITY), bad);
+      check_lines_in_place(std::nextafter(w, 0.0), bad);
     }
   }
   for (int e = -20; e <= 12; ++e) {
     for (double m : {1.0, 9.9999999, 9.99999995, 9.999999995, 9.9999999949, 5.0, 1.00000005}) {
       double v = m * std::pow(10.0, e);
       for (int step = 0; step < 4; ++step) {
-        check_format(v, bad);
-        check_format(-v, bad);
+        check_lines_in_place(v, bad);
+        check_lines_in_place(-v, bad);
         v = std::nextafter(v, INFINITY);
       }
     }
@@ -394,6 +400,7 @@ TEST(number_text_test, parse_random_decimal_texts) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
   const char* tails[] = {"", "", "", "", ",", "abc", "e", "e+", "x", "0x1", ";", "'", "\v"};
   const char* signs[] = {"", "", "-", "+"};
+  // The reader the command uses; parse_edge_forms checks atof_exact too.
   mismatches bad;
   int64_t n = sample_count(1500000);
   std::string text;
@@ -413,7 +420,7 @@ TEST(number_text_test, parse_random_decimal_texts) {
       text += std::to_string(e);
     }
     text += tails[pick(13)];
-    check_parse(text.c_str(), bad);
+    check_parse_in_place(text.c_str(), bad);
   }
   EXPECT_EQ(bad.count, 0) << "of " << n;
 }
@@ -423,6 +430,7 @@ TEST(number_text_test, parse_printed_doubles) {
   // own forms and in hexadecimal, read back.
   std::mt19937_64 rng(3);
   const char* formats[] = {"%.17g", "%.8g", "%.7g", "%.9e", "%f", "%a"};
+  // The reader the command uses; parse_edge_forms checks atof_exact too.
   mismatches bad;
   int64_t n = sample_count(100000);
   char text[400];
@@ -430,7 +438,7 @@ TEST(number_text_test, parse_printed_doubles) {
     double v = from_bits(rng());
     for (const char* format : formats) {
       std::snprintf(text, sizeof text, format, v);
-      check_parse(text, bad);
+      check_parse_in_place(text, bad);
     }
   }
   EXPECT_EQ(bad.count, 0) << "of " << n;

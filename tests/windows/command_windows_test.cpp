@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/list_files.h"
+#include "core/paths.h"
 #include "core/sstring.h"
 #include "core/string_out.h"
 #include "platform/listing.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/paths.h"
-#include "output/file_handle.h"
+#include "core/file_handle.h"
 #include "platform/file_system.h"
 #include "support/process.h"
 #include "support/temp_folder.h"

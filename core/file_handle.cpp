@@ -1,8 +1,9 @@
-#include "output/file_handle.h"
+#include "core/file_handle.h"
+
+#include <cstdio>
 
 #include "core/except_3.h"
 #include "core/paths.h"
-#include "output/text_out.h"
 #include "platform/file_system.h"
 
 file_handle::~file_handle() { file_handle::close(); }
@@ -19,10 +20,10 @@ int file_handle::open(int32_t open_flags) {
   if (stream != nullptr) return 1;
   if (open_flags & raise_on_failure) raise_error("Cannot open file", &name);
   if (open_flags & report_on_failure) {
-    text_out& out = current_out();
-    out.put_text("Cannot open file ");
-    out.put_string(name);
-    out.put_char('\n');
+    // On the console, which is standard output.
+    std::fputs("Cannot open file ", stdout);
+    std::fputs(name.data, stdout);
+    std::fputc('\n', stdout);
   }
   return 0;
 }
@@ -42,8 +43,7 @@ void file_handle::set_name(str_range name_text) {
     current_dir_sep(directory);
   } else if (name.data[0] == '\\' || (n >= 2 && name.data[1] == ':')) {
     dir_part(name, directory);
-    char last = *directory.last_char();
-    if (last != '\\' && last != '/') directory.append(path_char('\\'));
+    end_folder(directory, '\\', false);
   } else {
     sstring part;
     dir_part(name, part);

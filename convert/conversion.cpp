@@ -1,0 +1,22 @@
+#include "convert/conversion.h"
+
+#include "core/paths.h"
+#include "input/file_reader.h"
+#include "platform/file_system.h"
+
+void conversion::set_out_dir(const char* folder) {
+  out_dir.assign(folder);
+  // A folder that ends in a separator already (or, on Windows, in a drive's colon) takes none.
+  char separator = platform::folder_separator();
+  end_folder(out_dir, separator, separator == '\\');
+}
+
+int32_t conversion::reader_bits() const {
+  // The whole input, its comments and skipped lines blanked out. Inputs are only read: a
+  // write-protected data file converts.
+  int32_t bits = open_on_create | load_on_open | strip_comments | read_only;
+  if (hash) bits |= hash_comments;
+  // Line numbers of strict errors count the line feeds that blocks would blank.
+  if (strict) bits |= keep_lf;
+  return bits;
+}

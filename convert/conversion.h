@@ -1,0 +1,28 @@
+#pragma once
+// The settings of one conversion, fixed for every file of a run: from which axis and unit to
+// which, the wavelength, how inputs are read and how outputs are named.
+
+#include <cstdint>
+
+#include "convert/axis_unit.h"
+#include "core/sstring.h"
+
+struct conversion {
+  axis_unit from = axis_unit::q_A;          // q_A, or q_nm with -nm
+  axis_unit to = axis_unit::two_theta_deg;  // the only output axis so far
+  double wavelength = 0;                    // in Å; set once the listing is made
+  bool correct = false;         // intensities (and σ) by the Jacobian, keeping the sum of |I|
+  bool remove_old_ext = false;  // the output replaces the input's extension by .xy
+  bool hash = false;            // '#' starts a comment
+  int32_t skip_lines = 0;       // lines ignored at the start of every input, as stored
+  bool xye = false;             // values in threes: Q, intensity, σ
+  bool strict = false;          // words, incomplete points and Q without an angle raise
+  sstring out_dir;              // the outputs' folder, ending in a separator; "" beside the input
+
+  // The outputs' folder as the user gave it, joined as the user writes names on this system.
+  void set_out_dir(const char* folder);
+  // The flags of the file_reader that loads an input.
+  int32_t reader_bits() const;
+  // Values per point: 2, or 3 with σ.
+  int32_t values_per_point() const { return xye ? 3 : 2; }
+};

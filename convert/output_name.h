@@ -1,0 +1,28 @@
+#pragma once
+// Where a file's output goes, and when two names are one file. One rule for every use: names
+// compare as this system compares them (case ignored on Windows, told apart on POSIX), a slash
+// alike a backslash.
+
+#include <string>
+
+#include "convert/conversion.h"
+#include "core/sstring.h"
+
+// The name a file's output gets: beside the input, or in the output folder under the file's
+// own name; the extension rule applies to that name alone, never to a folder.
+void output_name(const sstring& input, const conversion& settings, sstring& output);
+
+// True when the two names are one name on this system.
+bool same_file_name(const sstring& a, const sstring& b);
+
+// A name reduced to what two spellings of one file surely share: the part after the last
+// separator, compared as same_file_name compares. Equal keys may be one file; different keys
+// never are, within one folder or across the pattern's folder and the output folder.
+std::string file_name_key(const sstring& path);
+
+// True when the output, written beside its input, replaces it (it is written aside and renamed
+// over the input).
+bool replaces_in_place(const sstring& input, const sstring& output, const conversion& settings);
+// True when an output meant for the output folder is the input itself, however each is spelt:
+// the output folder is for new files.
+bool lands_on_input(const sstring& input, const sstring& output, const conversion& settings);

@@ -1,0 +1,150 @@
+#include "convert/point_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "core/char_set.h"
+#include "core/except_3.h"
+#include "core/format_buffers.h"
+#include "core/ordered_work.h"
+#include "output/file_writer.h"
+
+namespace {
+
+// One output line into the sink's room: "2θ I", or "2θ I σ".
+template <bool with_sigma, class sink>
+void put_line(sink& out, double x, double y, double sigma) {
+  if (with_sigma) {
+    char* start = out.room(g8_triple_line_room);
+    out.commit(static_cast<int32_t>(put_g8_triple_line(start, x, y, sigma) - start));
+  } else {
+    char* start = out.room(g8_pair_line_room);
+    out.commit(static_cast<int32_t>(put_g8_pair_line(start, x, y) - start));
+  }
+}
+
+}  // namespace
+
+void text_block::grow(int32_t n) {
+  int64_t wanted = std::max<int64_t>(int64_t(bytes.count) + n, int64_t(bytes.capacity) * 2);
+  bytes.set_capacity(static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX)), true);
+}
+
+template <class sink>
+void lines_from_text(const text_piece& piece, const conversion& settings,
+                     const point_physics& physics, double scale, sink& out) {
+  const int32_t per_point = settings.values_per_point();
+  const bool correct = settings.correct;
+  const char* p = first_point(piece, per_point);
+  const double sigma_scale = std::fabs(scale);
+  for (;;) {
+    p = skip_white_text(p);
+    if (*p == 0 || p >= piece.end) return;
+    double x = next_value(p);
+    double y = next_value(p);
+    double theta = physics.theta(x);
+    double factor = correct ? physics.jacobian(theta) : 1.0;
+    if (correct) y = factor * y;
+    x = point_physics::two_theta_deg(theta);
+    if (per_point == 3) {
+      double sigma = next_value(p);
+      if (correct) sigma = std::fabs(factor) * sigma;
+      put_line<true>(out, x, scale * y, sigma_scale * sigma);
+    } else {
+      put_line<false>(out, x, scale * y, 0.0);
+    }
+  }
+}
+
+template <class sink>
+void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out) {
+  const double sigma_scale = std::fabs(scale);
+  for (int32_t i = 0; i < values.two_theta.count; ++i) {
+    if (with_sigma)
+      put_line<true>(out, values.two_theta[i], scale * values.intensity[i],
+                     sigma_scale * values.sigma[i]);
+    else
+      put_line<false>(out, values.two_theta[i], scale * values.intensity[i], 0.0);
+  }
+}
+
+template void lines_from_values<text_block>(const piece_values&, bool, double, text_block&);
+template void lines_from_values<file_writer>(const piece_values&, bool, double, file_writer&);
+template void lines_from_text<text_block>(const text_piece&, const conversion&,
+                                          const point_physics&, double, text_block&);
+template void lines_from_text<file_writer>(const text_piece&, const conversion&,
+                                           const point_physics&, double, file_writer&);
+
+namespace {
+
+// The lines of piece i, from the values kept or from the text.
+template <class sink>
+void piece_lines(text_points& points, const conversion& settings, const point_physics& physics,
+                 int32_t i, sink& out) {
+  if (points.values.count > 0) {
+    piece_values& kept = points.values[i];
+    lines_from_values(kept, settings.xye, points.scale, out);
+    kept.two_theta.release();
+    kept.intensity.release();
+    kept.sigma.release();
+  } else {
+    lines_from_text(points.pieces[i], settings, physics, points.scale, out);
+  }
+}
+
+}  // namespace
+
+void make_all_lines(text_points& points, const conversion& settings, int64_t length,
+                    text_block& out) {
+  const point_physics physics(settings.wavelength, settings.from);
+  out.clear();
+  // About as many bytes out as in.
+  out.room(static_cast<int32_t>(length) + g8_triple_line_room);
+  for (int32_t i = 0; i < points.pieces.count; ++i) piece_lines(points, settings, physics, i, out);
+}
+
+void write_all_lines(text_points& points, const conversion& settings, int32_t threads,
+                     file_writer& writer) {
+  const point_physics physics(settings.wavelength, settings.from);
+  int32_t n = points.pieces.count;
+  if (threads <= 1 || n <= 1) {
+    for (int32_t i = 0; i < n; ++i) piece_lines(points, settings, physics, i, writer);
+    return;
+  }
+  const int32_t window = 2 * threads;
+  // Slot i % window: filled by any thread of the team in make(i), read by this thread in
+  // take(i), which comes after it.
+  dyn_array<text_block> blocks(window);
+  dyn_array<bool> failed(window);
+  for (int32_t s = 0; s < window; ++s) failed[s] = false;
+  except_3* error = nullptr;
+  ordered_work(
+      n, threads, window,
+      [&](int32_t i) {
+        text_block& block = blocks[i % window];
+        block.clear();
+        try {
+          const text_piece& piece = points.pieces[i];
+          block.room(static_cast<int32_t>(piece.end - piece.begin) * 5 / 4 + 256);
+          piece_lines(points, settings, physics, i, block);
+          failed[i % window] = false;
+        } catch (...) {
+          failed[i % window] = true;
+        }
+      },
+      [&](int32_t i) {
+        if (failed[i % window]) return false;
+        try {
+          const text_block& block = blocks[i % window];
+          writer.write_through(block.bytes.data, block.bytes.count);
+          return true;
+        } catch (except_3* e) {
+          error = e;
+          return false;
+        }
+      });
+  if (error != nullptr) throw error;
+  for (int32_t s = 0; s < window; ++s)
+    if (failed[s]) throw std::bad_alloc();
+}

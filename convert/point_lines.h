@@ -1,0 +1,48 @@
+#pragma once
+// The output's lines, "2θ I" or "2θ I σ", made piece by piece: from a piece's text, converting
+// each point as it is read, or from the values kept for -correct. Lines in piece order are the
+// lines of the whole text.
+
+#include <cstdint>
+
+#include "convert/conversion.h"
+#include "convert/point_physics.h"
+#include "convert/text_points.h"
+#include "core/sstring.h"
+
+// Lines made in memory, ahead of their file.
+class text_block {
+ public:
+  char_buffer bytes;  // count: the bytes made
+
+  char* room(int32_t n) {
+    if (n > bytes.capacity - bytes.count) grow(n);
+    return bytes.data + bytes.count;
+  }
+  void commit(int32_t n) { bytes.count += n; }
+  void clear() { bytes.count = 0; }
+
+ private:
+  void grow(int32_t n);
+};
+
+// The lines of a piece's points, each intensity (and σ) multiplied by the scale factor, put at
+// out.room() and out.commit(): a text_block or a file_writer. From the piece's text, converted
+// by `physics` (and corrected with -correct), or from the values kept.
+template <class sink>
+void lines_from_text(const text_piece& piece, const conversion& settings,
+                     const point_physics& physics, double scale, sink& out);
+template <class sink>
+void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out);
+
+class file_writer;
+
+// The lines of every piece in piece order, into `out` (cleared first, sized about as the text
+// of `length` bytes). Kept values are freed as their lines are made.
+void make_all_lines(text_points& points, const conversion& settings, int64_t length,
+                    text_block& out);
+// The same into the writer, made on up to `threads` threads while the calling thread writes
+// them in order, a window of 2 × threads pieces ahead at most. Raises the writer's error, or
+// std::bad_alloc when the lines of a piece could not be made.
+void write_all_lines(text_points& points, const conversion& settings, int32_t threads,
+                     file_writer& writer);

@@ -1,0 +1,53 @@
+#pragma once
+// The physics of one point, in one place for every path that converts one: the wavelength from
+// a photon energy, k = λ/(4π), an axis value to 2θ, the Jacobian factor of -correct, and the
+// sums that keep the total of |I| when the intensities are corrected.
+
+#include <cmath>
+
+#include "convert/axis_unit.h"
+
+// λ in Å of a photon of `kev` keV: λ = hc / E.
+double wavelength_of_energy(double kev);
+
+// A point's axis value, read in unit `from`, as 2θ in degrees, with the factor that -correct
+// multiplies its intensity by.
+class point_physics {
+ public:
+  // `wavelength` in Å; `from` is q_A or q_nm.
+  point_physics(double wavelength, axis_unit from);
+
+  double k() const { return k_; }  // λ/(4π)
+
+  // θ of axis value q: not-a-number for a Q beyond 4π/λ, a point without an angle.
+  double theta(double q) const { return std::asin(k_ * (q / q_divisor_)); }
+  // 2θ in degrees of θ in radians.
+  static double two_theta_deg(double theta) { return theta * degrees_of_two_theta; }
+  // (4π/λ) cos θ: dQ/dθ up to a constant, by which -correct multiplies I (and |factor|, σ).
+  double jacobian(double theta) const { return std::cos(theta) * k_inv_; }
+
+ private:
+  static constexpr double degrees_of_two_theta = 114.59155902616476;  // 2 × 180/π
+  double k_;
+  double k_inv_;
+  double q_divisor_;  // 1 for Q in 1/Å, 10 for Q in 1/nm
+};
+
+// The sums of -correct, point after point in text order: the corrected intensities are scaled
+// so that they keep the input's sum of |I|.
+class rescale_sums {
+ public:
+  // Only the points that have an angle count: one Q beyond 4π/λ would otherwise make both sums
+  // not-a-number and take every intensity of the file with it.
+  void add(double two_theta, double input_intensity, double corrected_intensity) {
+    if (std::isnan(two_theta)) return;
+    input_ += std::fabs(input_intensity);
+    corrected_ += std::fabs(corrected_intensity);
+  }
+  // The factor every corrected intensity (and σ, by its magnitude) is multiplied by.
+  double scale() const;
+
+ private:
+  double input_ = 0;
+  double corrected_ = 0;
+};

@@ -1,0 +1,178 @@
+#include "convert/text_points.h"
+
+#include <cmath>
+
+#include "core/char_set.h"
+#include "core/except_3.h"
+#include "core/format_buffers.h"
+#include "input/file_reader.h"
+#include "input/number_text.h"
+
+namespace {
+
+const char* skip_values(const char* p, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) p = find_token_end(skip_white_text(p));
+  return p;
+}
+
+int64_t count_values(const char* p, const char* end) {
+  int64_t n = 0;
+  for (p = skip_white_text(p); p < end; p = skip_white_text(find_token_end(p))) ++n;
+  return n;
+}
+
+// The line of the loaded text that holds position `at`, from 1.
+int32_t line_at(const char* text, int64_t at) {
+  int32_t line = 1;
+  for (int64_t i = 0; i < at; ++i) line += text[i] == '\n' ? 1 : 0;
+  return line;
+}
+
+// " CAUSE [WHAT] in file NAME at line L", NAME as opened.
+[[noreturn]] void raise_in_file(const char* cause, const sstring* what, file_reader& reader,
+                                int64_t at) {
+  except_3* e = nullptr;
+  new_except(e);
+  add_piece(e, cause);
+  if (what != nullptr) add_piece(e, *what);
+  add_piece(e, "in file");
+  add_piece(e, reader.name);
+  add_piece(e, "at line");
+  add_piece(e, format_int("%d", line_at(reader.text, at)));
+  throw e;
+}
+
+// The first fault of the points in the order of read_text_points.
+void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length) {
+  int32_t n = faults.count;
+  for (int32_t i = 0; i < n; ++i)
+    if (faults[i].word != nullptr) {
+      const char* word = faults[i].word;
+      sstring shown(str_range(word, find_token_end(word)));
+      raise_in_file("Not a number", &shown, reader, word - reader.text);
+    }
+  if (faults[n - 1].cut_short) {
+    // The line of the last value read.
+    int64_t last = length;
+    while (last > 0 && white_set().has(static_cast<unsigned char>(reader.text[last - 1]))) --last;
+    raise_in_file("Incomplete last point", nullptr, reader, last > 0 ? last - 1 : 0);
+  }
+  for (int32_t i = 0; i < n; ++i)
+    if (faults[i].no_angle != nullptr) {
+      const char* q = faults[i].no_angle;
+      sstring shown(str_range(q, find_token_end(q)));
+      raise_in_file("No angle for Q", &shown, reader, q - reader.text);
+    }
+}
+
+}  // namespace
+
+double next_value(const char*& p) {
+  p = skip_white_text(p);
+  if (*p == 0) return 0;
+  const char* end = nullptr;
+  double value = atof_in_place(p, end);
+  p = end;
+  return value;
+}
+
+const char* first_point(const text_piece& piece, int32_t per_point) {
+  int64_t into_point = piece.values_before % per_point;
+  return skip_values(piece.begin, into_point == 0 ? 0 : per_point - into_point);
+}
+
+void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<text_piece>& pieces) {
+  pieces.count = 0;
+  const char* text_end = text + length;
+  // One thread reads the text in one go; counting values to cut it would be work for nothing.
+  if (length <= piece_bytes || threads <= 1) {
+    pieces.push_back(text_piece{skip_white_text(text), text_end, 0});
+    return;
+  }
+  pieces.reserve(static_cast<int32_t>(length / piece_bytes + 2));
+  const char* begin = skip_white_text(text);
+  while (begin < text_end) {
+    const char* end = text_end;
+    if (text_end - begin > piece_bytes) end = skip_white_text(find_token_end(begin + piece_bytes));
+    pieces.push_back(text_piece{begin, end, 0});
+    begin = end;
+  }
+  if (pieces.count == 0) pieces.push_back(text_piece{text_end, text_end, 0});
+  int32_t n = pieces.count;
+  dyn_array<int64_t> counts(n);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+  for (int32_t i = 0; i < n; ++i) counts[i] = count_values(pieces[i].begin, pieces[i].end);
+  int64_t before = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    pieces[i].values_before = before;
+    before += counts[i];
+  }
+}
+
+void read_piece_points(const text_piece& piece, const conversion& settings,
+                       const point_physics& physics, piece_faults& faults, piece_values* kept) {
+  const int32_t per_point = settings.values_per_point();
+  if (kept != nullptr) {
+    // A point takes at least four bytes ("1 2\n"); most take far more.
+    int32_t guess = static_cast<int32_t>((piece.end - piece.begin) / 16 + 16);
+    kept->two_theta.reserve(guess);
+    kept->intensity.reserve(guess);
+    kept->input_intensity.reserve(guess);
+    if (per_point == 3) kept->sigma.reserve(guess);
+  }
+  const char* p = first_point(piece, per_point);
+  for (;;) {
+    p = skip_white_text(p);
+    if (*p == 0 || p >= piece.end) return;
+    const char* q_token = p;
+    double v[3] = {0, 0, 0};
+    for (int32_t j = 0; j < per_point; ++j) {
+      p = skip_white_text(p);
+      if (*p == 0) {
+        faults.cut_short = true;
+        break;
+      }
+      if (settings.strict && !whole_number(p, find_token_end(p))) {
+        faults.word = p;
+        return;
+      }
+      v[j] = next_value(p);
+    }
+    double theta = physics.theta(v[0]);
+    if (settings.strict && std::isnan(theta) && faults.no_angle == nullptr)
+      faults.no_angle = q_token;
+    if (kept != nullptr) {
+      double factor = physics.jacobian(theta);
+      kept->two_theta.push_back(point_physics::two_theta_deg(theta));
+      kept->input_intensity.push_back(std::fabs(v[1]));
+      kept->intensity.push_back(factor * v[1]);
+      if (per_point == 3) kept->sigma.push_back(std::fabs(factor) * v[2]);
+    }
+  }
+}
+
+void read_text_points(file_reader& reader, int64_t length, const conversion& settings,
+                      int32_t threads, text_points& points) {
+  cut_pieces(reader.text, length, threads, points.pieces);
+  points.scale = 1.0;
+  if (!settings.correct && !settings.strict) return;
+  const point_physics physics(settings.wavelength, settings.from);
+  int32_t n = points.pieces.count;
+  dyn_array<piece_faults> faults(n);
+  if (settings.correct) points.values.resize(n);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
+  for (int32_t i = 0; i < n; ++i)
+    read_piece_points(points.pieces[i], settings, physics, faults[i],
+                      settings.correct ? &points.values[i] : nullptr);
+  if (settings.strict) raise_first_fault(faults, reader, length);
+  if (!settings.correct) return;
+  // Point after point in text order, as one thread reading the file would add them up.
+  rescale_sums sums;
+  for (int32_t i = 0; i < n; ++i) {
+    piece_values& v = points.values[i];
+    for (int32_t j = 0; j < v.intensity.count; ++j)
+      sums.add(v.two_theta[j], v.input_intensity[j], v.intensity[j]);
+    v.input_intensity.release();
+  }
+  points.scale = sums.scale();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The points of a loaded text (Q and intensity, and σ with -xye), read piece by piece: the
+// text is cut at white space, and a piece holds the points whose first value starts in it,
+// reading past its end for the rest of its last point. Pieces share nothing but the text they
+// read, so several threads may read them; their points in piece order are the text's.
+
+#include <cstdint>
+
+#include "convert/conversion.h"
+#include "convert/point_physics.h"
+#include "core/dyn_array.h"
+
+struct text_piece {
+  const char* begin = nullptr;  // the first character of a value, or the text's end
+  const char* end = nullptr;    // the next piece's begin, or the text's end
+  int64_t values_before = 0;    // values that start before begin
+};
+
+// About this much text per piece: enough to share out, small enough that the lines of a few
+// pieces per thread in flight are a small part of the text.
+constexpr int64_t piece_bytes = int64_t(1) << 18;
+
+// The pieces of the `length` bytes at text (a NUL at text[length]): one for a text of at most
+// piece_bytes or for one thread, else pieces of about that size, their values counted on up to
+// `threads` threads.
+void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<text_piece>& pieces);
+
+// With -strict, the first fault of a piece in text order; a piece stops looking at its first
+// word.
+struct piece_faults {
+  const char* word = nullptr;      // the first value that is no number
+  const char* no_angle = nullptr;  // the Q of the first point without an angle
+  bool cut_short = false;          // the text ends inside its last point
+};
+
+// The converted values of a piece's points, kept with -correct: its scale factor needs every
+// point before any line can be made, and the values are read only once.
+struct piece_values {
+  dyn_array<double> two_theta;
+  dyn_array<double> intensity;        // corrected
+  dyn_array<double> sigma;            // corrected, with -xye
+  dyn_array<double> input_intensity;  // |I| as read, for the sum that the scale keeps
+};
+
+// Where the piece's first point starts: past the values that finish the previous piece's point.
+const char* first_point(const text_piece& piece, int32_t per_point);
+// The next value from p on, as atof reads its token; 0 at the end of the text, where p stays.
+double next_value(const char*& p);
+
+// Reads a piece's points: the faults of -strict into `faults`, and with `kept` the points
+// converted by `physics`.
+void read_piece_points(const text_piece& piece, const conversion& settings,
+                       const point_physics& physics, piece_faults& faults, piece_values* kept);
+
+class file_reader;
+
+// The points of one loaded text: its pieces, and with -correct every piece's values kept and the
+// factor that keeps the sum of |I|.
+struct text_points {
+  dyn_array<text_piece> pieces;
+  dyn_array<piece_values> values;  // each piece's, kept with -correct; empty otherwise
+  double scale = 1.0;
+};
+
+// Cuts the reader's loaded text of `length` bytes into pieces and, with -correct or -strict,
+// reads their points on up to `threads` threads. With -strict raises the first fault of the
+// points, words first, then a cut last point, then Q without an angle, each the first of its
+// kind in text order: " CAUSE [WHAT] in file NAME at line L", NAME as the reader opened it.
+// With -correct keeps the values and sums them, point after point in text order, into the
+// scale.
+void read_text_points(file_reader& reader, int64_t length, const conversion& settings,
+                      int32_t threads, text_points& points);

@@ -1,0 +1,35 @@
+#include "output/replace_file.h"
+
+#include "core/except_3.h"
+#include "core/paths.h"
+#include "platform/file_system.h"
+
+void replace_file(const sstring& name, const std::function<void(file_writer&)>& write) {
+  sstring shown(name);
+  dos_separators(shown);
+  char target[4096];
+  sstring replaced(platform::link_target(name.data, target, sizeof target) ? target : name.data);
+  if (!platform::is_writable(replaced.data)) raise_error("Cannot open file", &shown);
+  sstring aside;
+  dir_part(replaced, aside);
+  aside.append("~rvm-XXXXXX");
+  if (!platform::create_unique_file(aside.data)) raise_error("Cannot open file", &shown);
+  file_writer writer;
+  bool opened = false;
+  try {
+    writer.open_for_write(aside.range());
+    opened = true;
+    write(writer);
+    writer.finish();
+  } catch (except_3* e) {
+    delete e;
+    writer.close();
+    platform::remove_file(aside.data);
+    raise_error(opened ? "Cannot write file" : "Cannot open file", &shown);
+  }
+  platform::copy_permissions(replaced.data, aside.data);
+  if (platform::rename_file(aside.data, replaced.data) != 0) {
+    platform::remove_file(aside.data);
+    raise_error("Cannot write file", &shown);
+  }
+}
