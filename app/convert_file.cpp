@@ -13,6 +13,7 @@
 #include "output/file_writer.h"
 #include "output/text_out.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 
 run_values::run_values(double wavelength, bool correct_flag, bool remove_ext_flag)
     : k(wavelength * 0.07957747154594776),
@@ -139,6 +140,8 @@ void replace_in_place(const run_values& run, int32_t threads, prepared_file& f) 
   // Errors name the file as every other error does: as it was opened, with backslashes.
   sstring shown(output);
   dos_separators(shown);
+  // A link that another user planted is not followed, nor replaced by the new file.
+  if (platform::foreign_link(output.data)) raise_error("Cannot open file", &shown);
   char target[4096];
   sstring replaced(platform::link_target(output.data, target, sizeof target) ? target
                                                                              : output.data);
@@ -147,6 +150,8 @@ void replace_in_place(const run_values& run, int32_t threads, prepared_file& f) 
   dir_part(replaced, aside);
   aside.append("~rvm-XXXXXX");
   if (!platform::create_unique_file(aside.data)) raise_error("Cannot open file", &shown);
+  // Removed by an interrupt until it has replaced the input or been removed.
+  platform::held_side_file held(aside.data);
   file_writer writer;
   bool opened = false;
   try {
