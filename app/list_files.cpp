@@ -10,6 +10,7 @@
 #include "input/tokens.h"
 #include "platform/file_system.h"
 #include "platform/listing.h"
+#include "platform/signals.h"
 
 namespace {
 const char* const listing_name = "ravelmap.tmp";
@@ -97,6 +98,8 @@ void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir)
   // folder never read each other's listing; the finished listing then replaces ravelmap.tmp.
   char own_name[] = "ravelmap.tmp-XXXXXX";
   if (!platform::create_listing_file(own_name)) raise_error("Cannot open file", &shown_name);
+  // Removed by an interrupt until it has become ravelmap.tmp or been removed.
+  platform::held_side_file held(own_name);
   string_out command;
   listing_command(bare_pattern, command, own_name);
   if (!platform::write_directory_listing(command.text.data, bare_pattern.data, own_name)) {

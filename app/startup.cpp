@@ -1,6 +1,8 @@
 // Start-up of every program that links the library, in one fixed order before main: the
 // standard streams (made by <iostream> in this file, before the object below), any standard
 // descriptor that is closed opened on the null device (before any file can take its number),
+// the signal dispositions (write errors instead of a killed process, side files removed on an
+// interrupt),
 // the one-character buffers, the formatting buffers with the thread-count decision, the token
 // buffers and the value tables. Each registers its destruction as it is made, so exit undoes
 // them in reverse. Keeping all of it in one object of one file makes the order certain,
@@ -16,6 +18,7 @@
 #include "input/thread_request.h"
 #include "input/tokens.h"
 #include "output/text_out.h"
+#include "platform/signals.h"
 #include "platform/std_descriptors.h"
 
 namespace {
@@ -36,6 +39,7 @@ int32_t thread_request() {
 struct startup {
   startup() {
     platform::open_closed_standard_descriptors();
+    platform::prepare_signals();
     create_one_char_buffers();
     std::atexit(destroy_one_char_buffers);
     create_format_buffers(decide_thread_count(thread_request()));

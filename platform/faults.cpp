@@ -1,6 +1,7 @@
 #include "platform/faults.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 
 namespace platform {
@@ -12,6 +13,7 @@ struct fault {
   std::atomic<int32_t> remaining{0};  // calls until the failing one; 0 when no fault is armed
   std::atomic<bool> sticky{false};
   std::atomic<bool> tripped{false};
+  std::atomic<int32_t> signal_number{0};  // raised instead of failing, when not 0
 };
 fault faults[6];
 }  // namespace
@@ -20,7 +22,13 @@ void inject_fault(io_call call, int32_t nth, bool sticky) {
   fault& f = faults[static_cast<int>(call)];
   f.tripped = false;
   f.sticky = sticky;
+  f.signal_number = 0;
   f.remaining = nth;
+}
+
+void inject_signal(io_call call, int32_t nth, int32_t signal_number) {
+  inject_fault(call, nth, false);
+  faults[static_cast<int>(call)].signal_number = signal_number;
 }
 
 bool fault_due(io_call call) {
@@ -32,6 +40,10 @@ bool fault_due(io_call call) {
   } while (!f.remaining.compare_exchange_weak(left, left - 1));
   if (left > 1) return false;
   f.tripped = true;
+  if (f.signal_number != 0) {
+    std::raise(f.signal_number);
+    return false;
+  }
   return true;
 }
 

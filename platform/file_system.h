@@ -16,7 +16,8 @@ FILE* open_file(const char* name, const char* mode);
 // one: the writer rewrites it from the start and cuts it at the end with end_file_here. Cutting
 // a file to zero when it is opened frees its blocks at once, which costs a wait on the disk for
 // every file on some file systems (ext4 mounted with "discard"), while bytes written over bytes
-// cost nothing more. The file keeps its inode, links and permissions either way.
+// cost nothing more. The file keeps its inode, links and permissions either way. Only a regular
+// file is opened (never blocking on a FIFO), and a symbolic link only when it is the user's own.
 FILE* open_file_to_rewrite(const char* name);
 // Flushes, then cuts a regular file at the offset the system has written to, so that it holds
 // exactly the bytes written through the stream since the open. 0 on success; a file that is
@@ -59,10 +60,15 @@ bool create_unique_file(char* name_template);
 // fit.
 bool link_target(const char* name, char* out, int32_t size);
 
+// True when `name` is a symbolic link that belongs to another user than the one running this
+// process: such a link is not followed for a write. Never on Windows.
+bool foreign_link(const char* name);
+
 // True when this process may write the file.
 bool is_writable(const char* name);
 
-// Gives `to` the permission bits of `from`, and its group where the process may. Best effort.
+// Gives `to` the permission bits of `from`, and its owner and group where the process may.
+// Best effort.
 void copy_permissions(const char* from, const char* to);
 
 // getcwd into buffer (size bytes, terminator included); false when it fails or does not fit.
@@ -73,5 +79,8 @@ bool current_directory(char* buffer, int32_t size);
 // fault off.
 enum class io_call { open, read, write, flush, close, cut };
 void inject_fault(io_call call, int32_t nth, bool sticky);
+// The same seam, but the nth call raises the signal (a C signal number) instead of failing, as
+// if it arrived from outside at that moment; the call goes on if the process survives it.
+void inject_signal(io_call call, int32_t nth, int32_t signal_number);
 
 }  // namespace platform

@@ -66,13 +66,39 @@ FILE* open_file(const char* name, const char* mode) {
 FILE* open_file_to_rewrite(const char* name) {
   if (fault_due(io_call::open)) return nullptr;
   std::string path = posix_name(name);
-  // What fopen's "w+b" asks of open(), less O_TRUNC.
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // What fopen's "w+b" asks of open(), less O_TRUNC; non-blocking, so that a FIFO with no
+  // reader is refused at once rather than waited on.
+  const int how = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(path.c_str(), how | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    // A link: followed only when it is this user's own, and still that link once open.
+    struct stat before, after;
+    if (lstat(path.c_str(), &before) != 0 || !S_ISLNK(before.st_mode) ||
+        before.st_uid != geteuid()) {
+      errno = EACCES;
+      return nullptr;
+    }
+    fd = open(path.c_str(), how, 0666);
+    if (fd >= 0 && (lstat(path.c_str(), &after) != 0 || after.st_ino != before.st_ino ||
+                    after.st_dev != before.st_dev || after.st_uid != before.st_uid)) {
+      ::close(fd);
+      errno = EACCES;
+      return nullptr;
+    }
+  }
   if (fd < 0) return nullptr;
+  // Only a regular file is written: a folder, a device or a FIFO is refused.
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    int why = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    errno = EISDIR;
+    errno = why;
+    return nullptr;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+    ::close(fd);
     return nullptr;
   }
   FILE* f = fdopen(fd, "r+b");
@@ -143,16 +169,27 @@ bool link_target(const char* name, char* out, int32_t size) {
   return fits;
 }
 
+bool foreign_link(const char* name) {
+  // A link planted in a folder that others may write to must not steer this process's writes.
+  struct stat link;
+  return lstat(posix_name(name).c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+         link.st_uid != geteuid();
+}
+
 bool is_writable(const char* name) { return access(posix_name(name).c_str(), W_OK) == 0; }
 
 void copy_permissions(const char* from, const char* to) {
   struct stat st;
   std::string target = posix_name(to);
   if (stat(posix_name(from).c_str(), &st) != 0) return;
-  // The group first, where the process may (it fails for a group the user is not in): a change
-  // of group may clear the set-id bits that chmod then sets.
-  int group_kept = chown(target.c_str(), static_cast<uid_t>(-1), st.st_gid);
-  (void)group_kept;
+  // The owner and group first, where the process may (root may give the file back to the
+  // input's owner; another user keeps the file and may set only a group of their own): a change
+  // of owner or group may clear the set-id bits that chmod then sets. The side file itself, never
+  // a link put in its place.
+  if (lchown(target.c_str(), st.st_uid, st.st_gid) != 0) {
+    int group_kept = lchown(target.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    (void)group_kept;
+  }
   chmod(target.c_str(), st.st_mode & 07777);
 }
 

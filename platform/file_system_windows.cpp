@@ -138,6 +138,9 @@ bool create_unique_file(char* name_template) {
 // Windows links are rare and need privileges to make; the rename replaces a link itself.
 bool link_target(const char*, char*, int32_t) { return false; }
 
+// A link here is made by someone with the right to make links; it is followed as it always was.
+bool foreign_link(const char*) { return false; }
+
 bool is_writable(const char* name) { return _access(name, 2) == 0; }
 
 // A file made in the folder takes the folder's inherited access rules, as the input did.

@@ -63,9 +63,11 @@ TEST(run_test, files_that_cannot_be_used) {
        [](const temp_folder& f) { fs::create_directory(f.at("a.dat.xy")); },
        writing("a.dat.xy") + " Cannot open file a.dat.xy\n",
        {"a.dat", "a.dat.xy", "b.dat", "ravelmap.tmp"}},
-      {"output on a full disk",
+      // A device takes no output, as a folder takes none: a full disk's device refuses it
+      // before anything is written.
+      {"output is a device",
        [](const temp_folder& f) { fs::create_symlink("/dev/full", f.at("a.dat.xy")); },
-       writing("a.dat.xy") + " Cannot write file a.dat.xy\n",
+       writing("a.dat.xy") + " Cannot open file a.dat.xy\n",
        {"a.dat", "a.dat.xy", "b.dat", "ravelmap.tmp"}},
       {"listed input that is gone",
        [](const temp_folder& f) { fs::create_symlink("missing", f.at("0.dat")); },

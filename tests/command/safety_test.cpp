@@ -181,11 +181,11 @@ TEST(safety_test, listing_not_written_in_full) {
     std::function<platform::process_result(const std::string&)> run;
     std::string out = " Cannot write file ravelmap.tmp\n";
   } cases[] = {
-      // 512 bytes (one block of the shell's ulimit), with the signal ignored so that the write
-      // fails instead of ending the process.
+      // 512 bytes (one block of the shell's ulimit), the signal at its default action: the
+      // write fails rather than ending the process.
       {"file-size limit",
        [](const std::string& folder) {
-         return run_ravelmap_from_shell("trap '' XFSZ; ulimit -f 1;", {"1.5406", "*.dat"}, folder);
+         return run_ravelmap_from_shell("ulimit -f 1;", {"1.5406", "*.dat"}, folder);
        }},
       {"failed write",
        [](const std::string& folder) {
@@ -419,4 +419,270 @@ TEST(safety_test, console_that_takes_nothing_is_a_failure) {
     EXPECT_EQ(r.exit_code, 1);
   }
   EXPECT_EQ(folder.read("a.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
+}
+
+namespace {
+
+// The thread counts at which a behaviour must hold, set as a user sets them.
+const char* const thread_settings[] = {"1", "4"};
+
+// The input of 100 points and its conversion: more than one 512-byte block of output.
+std::string hundred_points() {
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += std::to_string(i * 0.01) + " " + std::to_string(i) + "\n";
+  return text;
+}
+
+// Runs a program as user 65534 (for files and links that another user owns), in `folder`.
+void run_as_other_user(const std::vector<std::string>& prefix, const std::string& script,
+                       const std::string& folder) {
+  std::vector<std::string> argv = prefix;
+  argv.insert(argv.end(), {"/bin/sh", "-c", script});
+  ASSERT_EQ(platform::run_process(argv, folder).exit_code, 0) << script;
+}
+
+// "UID:GID" of a file, as the system reports it.
+std::string owner_of(const std::string& path) {
+  return platform::run_process({"/usr/bin/stat", "-c", "%u:%g", path}, "/").out;
+}
+
+}  // namespace
+
+// An existing output that is no regular file is refused before anything is written to it: a
+// FIFO would take the lines of nobody's reading, or block the run once its pipe is full.
+TEST(safety_test, outputs_that_are_not_regular_files) {
+  struct {
+    const char* name;
+    std::function<void(const temp_folder&)> make_output;  // makes x.dat.xy
+  } cases[] = {
+      {"FIFO",
+       [](const temp_folder& f) {
+         ASSERT_EQ(platform::run_process({"/usr/bin/mkfifo", f.at("x.dat.xy")}, f.path()).exit_code,
+                   0);
+       }},
+      {"link to the null device",
+       [](const temp_folder& f) { fs::create_symlink("/dev/null", f.at("x.dat.xy")); }},
+  };
+  for (const auto& row : cases)
+    for (const char* threads : thread_settings) {
+      SCOPED_TRACE(std::string(row.name) + ", threads " + threads);
+      temp_folder folder;
+      folder.write("maxnumthreads.txt", threads);
+      folder.write("a.dat", "1 2\n");
+      folder.write("x.dat", "3 4\n");
+      folder.write("y.dat", "5 6\n");
+      row.make_output(folder);
+      auto r = run_ravelmap({"1.5406", "*.dat"}, folder.path());
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, "Processing\n" + writing("a.dat.xy") + writing("x.dat.xy") +
+                           " Cannot open file x.dat.xy\n");
+      EXPECT_EQ(folder.names(), (names{"a.dat", "a.dat.xy", "maxnumthreads.txt", "ravelmap.tmp",
+                                       "x.dat", "x.dat.xy", "y.dat"}));
+    }
+}
+
+// A reader that has gone away (`ravelmap ... | head -1`) makes standard output fail as a full
+// disk does: every file is still converted, and the run ends with exit status 1 rather than
+// being killed by the broken pipe.
+TEST(safety_test, closed_pipe_on_standard_output) {
+  // More console lines than a pipe holds, so that the writes meet the closed pipe whatever the
+  // timing.
+  const std::string pad(40, 'p');
+  const int count = 1200;
+  for (const char* threads : thread_settings) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    temp_folder folder;
+    folder.write("maxnumthreads.txt", threads);
+    for (int i = 0; i < count; ++i)
+      folder.write("f" + std::to_string(1000 + i) + pad + ".dat", "1 2\n");
+    std::vector<std::string> argv{"/bin/sh",    "-c",     "{ \"$0\" \"$@\"; echo $? >status; } | :",
+                                  RAVELMAP_EXE, "1.5406", "f*.dat"};
+    auto r = platform::run_process(argv, folder.path());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(folder.read("status"), "1\n");
+    names after = folder.names();
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const std::string& n) {
+                              return n.size() > 7 && n.substr(n.size() - 7) == ".dat.xy";
+                            }),
+              count);
+    EXPECT_EQ(folder.read("f2199" + pad + ".dat.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
+  }
+}
+
+// Under a file-size limit (`ulimit -f`) a write beyond it fails as a full disk's does, with the
+// message that names the file, instead of the signal ending the run; an input converted in place
+// stays as it was, and no side file is left.
+TEST(safety_test, file_size_limit_is_a_write_error) {
+  const std::string points = hundred_points();
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;  // holds the points
+    std::string out;    // after "Processing\n"
+    names after;        // besides maxnumthreads.txt
+  } cases[] = {
+      {"new output",
+       {"1.5406", "a.dat"},
+       "a.dat",
+       writing("a.dat.xy") + " Cannot write file a.dat.xy\n",
+       {"a.dat", "a.dat.xy", "ravelmap.tmp"}},
+      {"in place",
+       {"1.5406", "a.xy", "-remove-old-ext"},
+       "a.xy",
+       writing("a.xy") + " Cannot write file a.xy\n",
+       {"a.xy", "ravelmap.tmp"}},
+  };
+  for (const auto& row : cases)
+    for (const char* threads : thread_settings) {
+      SCOPED_TRACE(std::string(row.name) + ", threads " + threads);
+      temp_folder folder;
+      folder.write("maxnumthreads.txt", threads);
+      folder.write(row.input, points);
+      auto r = run_ravelmap_from_shell("ulimit -f 1;", row.args, folder.path());
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, "Processing\n" + row.out);
+      names after = row.after;
+      after.push_back("maxnumthreads.txt");
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(folder.names(), after);
+      EXPECT_EQ(folder.read(row.input), points);
+    }
+}
+
+// An interrupt (Ctrl-C, a scheduler's time limit, a closed terminal) while a side file stands
+// removes it before the signal ends the run with its usual status: the run's own listing before
+// it is renamed, the new file of an in-place conversion before it replaces the input.
+TEST(safety_test, interrupted_run_removes_its_side_files) {
+  struct {
+    const char* name;
+    const char* calls;  // the write during which the signal arrives
+    names after;        // besides maxnumthreads.txt and the input a.xy
+  } cases[] = {
+      {"listing", "listing-write", {}},
+      {"in place", "write", {"ravelmap.tmp"}},
+  };
+  // SIGHUP, SIGINT and SIGTERM, by the numbers every POSIX system gives them.
+  for (int signal_number : {1, 2, 15})
+    for (const auto& row : cases)
+      for (const char* threads : thread_settings) {
+        SCOPED_TRACE(std::string(row.name) + ", signal " + std::to_string(signal_number) +
+                     ", threads " + threads);
+        temp_folder folder;
+        folder.write("maxnumthreads.txt", threads);
+        folder.write("a.xy", "1 2\n");
+        auto r = run_helper("command_faulty",
+                            {row.calls, "1", "signal-" + std::to_string(signal_number), "1.5406",
+                             "a.xy", "-remove-old-ext"},
+                            folder.path());
+        EXPECT_EQ(r.signal, signal_number);
+        EXPECT_EQ(r.err, "");
+        names after = row.after;
+        after.insert(after.end(), {"a.xy", "maxnumthreads.txt"});
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(folder.names(), after);
+        EXPECT_EQ(folder.read("a.xy"), "1 2\n");
+      }
+}
+
+// Converted in place by root, a user's file stays that user's, with its group and permissions.
+TEST(safety_test, in_place_conversion_by_root_keeps_the_owner) {
+  std::vector<std::string> prefix;
+  std::string why;
+  if (!unprivileged_prefix(prefix, why)) GTEST_SKIP() << why;
+  if (prefix.empty()) GTEST_SKIP() << "needs root";
+  for (const char* threads : thread_settings) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    temp_folder folder;
+    folder.write("maxnumthreads.txt", threads);
+    fs::permissions(folder.path(), fs::perms::all);
+    run_as_other_user(prefix, "printf '1 2\\n' >a.xy && chmod 640 a.xy", folder.path());
+    auto r = run_ravelmap({"1.5406", "a.xy", "-remove-old-ext"}, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Processing\n" + writing("a.xy"));
+    EXPECT_EQ(folder.read("a.xy"), expected_xy({{"1", "2"}}, 1.5406, false));
+    EXPECT_EQ(owner_of(folder.at("a.xy")), "65534:65534\n");
+    EXPECT_EQ(fs::status(folder.at("a.xy")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+}
+
+// Run by root in a folder another user may write to, a link that user put there is not
+// followed: it would let them overwrite a file only root may write, or create one where only
+// root may. The link and its target stay as they were. A link of the user's own is followed.
+TEST(safety_test, links_another_user_planted) {
+  std::vector<std::string> prefix;
+  std::string why;
+  if (!unprivileged_prefix(prefix, why)) GTEST_SKIP() << why;
+  if (prefix.empty()) GTEST_SKIP() << "needs root";
+  struct {
+    const char* name;
+    std::string link;               // in shared/, made by user 65534 unless `own`
+    const char* target;             // what the link holds, from shared/
+    std::vector<std::string> args;  // after the wavelength
+    std::string out;                // after "Processing\n"
+    bool own;
+  } cases[] = {
+      {"output link to a root-only file",
+       "a.dat.xy",
+       "../private/secret",
+       {"shared/*.dat"},
+       writing("shared/a.dat.xy") + " Cannot open file shared\\a.dat.xy\n",
+       false},
+      {"dangling output link into a root-only folder",
+       "a.dat.xy",
+       "../private/new",
+       {"shared/*.dat"},
+       writing("shared/a.dat.xy") + " Cannot open file shared\\a.dat.xy\n",
+       false},
+      {"in-place link to a root-only file",
+       "a.xy",
+       "../private/secret",
+       {"shared/*.xy", "-remove-old-ext"},
+       writing("shared/a.xy") + " Cannot open file shared\\a.xy\n",
+       false},
+      {"own output link",
+       "a.dat.xy",
+       "../private/secret",
+       {"shared/*.dat"},
+       writing("shared/a.dat.xy"),
+       true},
+  };
+  for (const auto& row : cases)
+    for (const char* threads : thread_settings) {
+      SCOPED_TRACE(std::string(row.name) + ", threads " + threads);
+      temp_folder folder;
+      folder.write("maxnumthreads.txt", threads);
+      fs::permissions(folder.path(), fs::perms::all);
+      folder.write("private/secret", "1 2\n");
+      fs::permissions(folder.at("private"), fs::perms::owner_all);
+      fs::permissions(folder.at("private/secret"), fs::perms::owner_read | fs::perms::owner_write);
+      fs::create_directory(folder.at("shared"));
+      fs::permissions(folder.at("shared"), fs::perms::all);
+      folder.write("shared/a.dat", "3 4\n");
+      std::string make_link = "ln -s " + std::string(row.target) + " shared/" + row.link;
+      if (row.own)
+        fs::create_symlink(row.target, folder.at("shared/" + row.link));
+      else
+        run_as_other_user(prefix, make_link, folder.path());
+      std::vector<std::string> args{"1.5406"};
+      args.insert(args.end(), row.args.begin(), row.args.end());
+      auto r = run_ravelmap(args, folder.path());
+      EXPECT_EQ(r.exit_code, row.own ? 0 : 1);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, "Processing\n" + row.out);
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.at("shared/" + row.link))));
+      EXPECT_EQ(fs::read_symlink(folder.at("shared/" + row.link)).string(), row.target);
+      EXPECT_EQ(folder.read("private/secret"),
+                row.own ? expected_xy({{"3", "4"}}, 1.5406, false) : "1 2\n");
+      EXPECT_FALSE(folder.exists("private/new"));
+      EXPECT_EQ(
+          std::distance(fs::directory_iterator(folder.at("private")), fs::directory_iterator()), 1);
+      // The input and the link: no side file beside them.
+      EXPECT_EQ(
+          std::distance(fs::directory_iterator(folder.at("shared")), fs::directory_iterator()), 2);
+    }
 }

@@ -1,6 +1,7 @@
 // The command's run with one kind of file-system call made to fail:
-//   command_faulty [listing-]open|read|write|flush|close|cut NTH once|sticky WAVELENGTH PATTERN
-//                  [switches]
+//   command_faulty [listing-]open|read|write|flush|close|cut NTH once|sticky|signal-N WAVELENGTH
+//                  PATTERN [switches]
+// With signal-N the call is not made to fail: signal N arrives instead, as from outside.
 // The run itself is the command's: the listing, "Processing", each file converted, the raised
 // error printed. The calls are counted from the first after the listing, or with "listing-" from
 // the start of the run, the listing's own among them.
@@ -17,8 +18,14 @@ namespace {
 platform::io_call call;
 int32_t nth = 0;
 bool sticky = false;
+int32_t signal_number = 0;
 // Armed only after the listing: the listing's own reads are not the ones under test.
-void arm() { platform::inject_fault(call, nth, sticky); }
+void arm() {
+  if (signal_number != 0)
+    platform::inject_signal(call, nth, signal_number);
+  else
+    platform::inject_fault(call, nth, sticky);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +49,7 @@ int main(int argc, char** argv) {
     return 2;
   nth = std::atoi(argv[2]);
   sticky = std::strcmp(argv[3], "sticky") == 0;
+  if (std::strncmp(argv[3], "signal-", 7) == 0) signal_number = std::atoi(argv[3] + 7);
   // The rest is an ordinary command line: WAVELENGTH PATTERN [switches].
   if (from_start) {
     arm();

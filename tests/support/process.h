@@ -10,6 +10,7 @@ namespace platform {
 
 struct process_result {
   int exit_code = -1;  // -1 when the program could not be started or did not exit normally
+  int signal = 0;      // the signal that ended it, where the system has them; else 0
   std::string out;
   std::string err;
 };
@@ -17,7 +18,8 @@ struct process_result {
 // Runs argv[0] (a path) with the arguments in `folder`, with `env` ("NAME=value" each) added to
 // the environment, standard input empty; waits for it and captures both output streams through
 // files in the temporary folder (TMPDIR on POSIX). When those files cannot be made nothing
-// runs, and `err` says why.
+// runs, and `err` says why. The program starts with every signal at its default action, as
+// from a login shell, whatever this process ignores.
 process_result run_process(const std::vector<std::string>& argv, const std::string& folder,
                            const std::vector<std::string>& env = {});
 

@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,12 +66,17 @@ process_result run_process(const std::vector<std::string>& argv, const std::stri
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+    // An ignored signal stays ignored across exec: a harness that ignores these would hide
+    // what the program does under them.
+    for (int s : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
     execve(args[0], args.data(), envp.data());
     _exit(127);
   }
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    result.exit_code = WEXITSTATUS(status);
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  }
   close(out_fd);
   close(err_fd);
   result.out = file_bytes(out_name);

@@ -1,0 +1,81 @@
+#include "platform/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// A run holds at most its listing and one side file per file being written at once.
+constexpr int32_t slot_count = 16;
+constexpr size_t name_room = 4096;
+
+enum : int32_t { slot_free = 0, slot_filling = 1, slot_held = 2 };
+
+struct side_slot {
+  std::atomic<int32_t> state{slot_free};
+  char name[name_room];
+};
+
+side_slot slots[slot_count];
+
+const int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+static_assert(std::atomic<int32_t>::is_always_lock_free, "the handler reads the states");
+
+extern "C" void remove_side_files_and_end(int signal_number) {
+  int saved = errno;
+  for (side_slot& s : slots)
+    if (s.state.load(std::memory_order_acquire) == slot_held) unlink(s.name);
+  // The default action, so that whoever started the run sees the signal's own status.
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(signal_number, &dfl, nullptr);
+  raise(signal_number);
+  errno = saved;
+}
+
+}  // namespace
+
+void prepare_signals() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  for (int signal_number : interrupts) {
+    struct sigaction old;
+    if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction act;
+    std::memset(&act, 0, sizeof act);
+    act.sa_handler = remove_side_files_and_end;
+    // Every interrupt waits while one handler removes the files.
+    sigemptyset(&act.sa_mask);
+    for (int other : interrupts) sigaddset(&act.sa_mask, other);
+    sigaction(signal_number, &act, nullptr);
+  }
+}
+
+int32_t hold_side_file(const char* name) {
+  size_t n = std::strlen(name);
+  if (n >= name_room) return -1;
+  for (int32_t i = 0; i < slot_count; ++i) {
+    int32_t expected = slot_free;
+    if (!slots[i].state.compare_exchange_strong(expected, slot_filling)) continue;
+    // The system's form of the name, as every other call here gets it.
+    for (size_t k = 0; k <= n; ++k) slots[i].name[k] = name[k] == '\\' ? '/' : name[k];
+    slots[i].state.store(slot_held, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void release_side_file(int32_t slot) {
+  if (slot >= 0 && slot < slot_count) slots[slot].state.store(slot_free, std::memory_order_release);
+}
+
+}  // namespace platform
