@@ -1,16 +1,70 @@
 #!/bin/sh
-# Builds the libFuzzer targets in build-fuzz and runs each for a bounded time (default 60 s).
-#   scripts/fuzz.sh [seconds]
-# New inputs go to build-fuzz/fuzz-work/TARGET/corpus, the seeds in tests/fuzzing/corpus stay
-# as they are; a crash leaves its input in build-fuzz/fuzz-work/TARGET/ and fails this script.
+# Builds the libFuzzer targets in build-fuzz and runs each for a bounded time. Every
+# tests/fuzzing/NAME_fuzzer.cpp is a target, seeded from tests/fuzzing/corpus/NAME_fuzzer.
+#   scripts/fuzz.sh [SECONDS]
+#     One process a target, SECONDS each (default 60), as CI runs them. New inputs go to
+#     build-fuzz/fuzz-work/TARGET/corpus; the seeds in the repo stay as they are.
+#   scripts/fuzz.sh --long [SECONDS] [-jobs N | -workers N]
+#     N processes a target (default: every core), SECONDS each (default 600); then what the run
+#     found that reaches new code is merged into the target's seeds in the repo (created when
+#     missing), so that later short runs start from it. A target that fails keeps its seeds.
+# A crash leaves its input in build-fuzz/fuzz-work/TARGET/ and fails this script.
 # RAVELMAP_WERROR=ON in the environment turns warnings into errors, as CI does.
 set -eu
 
-seconds=${1:-60}
+usage() {
+  echo "usage: fuzz.sh [SECONDS] | fuzz.sh --long [SECONDS] [-jobs N | -workers N]" >&2
+  exit 2
+}
+whole_number() {
+  case $1 in
+    '' | *[!0-9]*) return 1 ;;
+    *) [ "$1" -gt 0 ] ;;
+  esac
+}
+
+long=0
+seconds=""
+fuzz_jobs=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --long) long=1 ;;
+    -jobs | -workers)
+      [ $# -gt 1 ] || usage
+      fuzz_jobs=$2
+      shift
+      ;;
+    -jobs=* | -workers=*) fuzz_jobs=${1#*=} ;;
+    *)
+      [ -z "$seconds" ] || usage
+      seconds=$1
+      ;;
+  esac
+  shift
+done
+if [ $long = 1 ]; then
+  seconds=${seconds:-600}
+  fuzz_jobs=${fuzz_jobs:-$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 1)}
+else
+  seconds=${seconds:-60}
+  [ -z "$fuzz_jobs" ] || usage
+  fuzz_jobs=1
+fi
+whole_number "$seconds" || usage
+whole_number "$fuzz_jobs" || usage
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 jobs=${JOBS:-4}
-targets="comments_fuzzer listing_fuzzer paths_fuzzer convert_fuzzer number_fuzzer"
+targets=""
+for source in "$root"/tests/fuzzing/*_fuzzer.cpp; do
+  [ -e "$source" ] || continue
+  targets="$targets $(basename "$source" .cpp)"
+done
+if [ -z "$targets" ]; then
+  echo "fuzz.sh: no tests/fuzzing/*_fuzzer.cpp" >&2
+  exit 1
+fi
 
 sh "$root/scripts/install-deps.sh" fuzz
 . "$root/scripts/llvm-version.sh"
@@ -50,18 +104,50 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS ASAN_OPTIONS
 
+# The limits of every run, the merge included: close_fd_mask=1 silences the conversion's
+# progress lines on standard output.
+limits="-max_len=4096 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1"
+
 status=0
 for target in $targets; do
+  fuzzer="$build/tests/fuzzing/$target"
   work="$build/fuzz-work/$target"
+  seeds="$root/tests/fuzzing/corpus/$target"
   mkdir -p "$work/corpus"
-  echo "fuzz.sh: $target for $seconds s"
-  # Run from the work folder: whatever a run leaves in its current directory stays there.
-  # close_fd_mask=1 silences the conversion's progress lines on standard output.
-  if ! (cd "$work" && "$build/tests/fuzzing/$target" -max_total_time="$seconds" \
-        -max_len=4096 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=1 \
-        -artifact_prefix="$work/" corpus "$root/tests/fuzzing/corpus/$target"); then
-    echo "fuzz.sh: $target FAILED; see $work/" >&2
-    status=1
+  [ $long = 0 ] || mkdir -p "$seeds"
+  set -- corpus
+  [ ! -d "$seeds" ] || set -- corpus "$seeds"
+  if [ $long = 0 ]; then
+    echo "fuzz.sh: $target for $seconds s"
+    # Run from the work folder: whatever a run leaves in its current directory stays there.
+    if ! (cd "$work" && "$fuzzer" -max_total_time="$seconds" $limits -print_final_stats=1 \
+          -artifact_prefix="$work/" "$@"); then
+      echo "fuzz.sh: $target FAILED; see $work/" >&2
+      status=1
+    fi
+    continue
   fi
+
+  echo "fuzz.sh: $target for $seconds s on $fuzz_jobs processes (logs in $work/fuzz-*.log)"
+  before=$(ls "$seeds" | wc -l)
+  rm -f "$work"/fuzz-*.log
+  if ! (cd "$work" && "$fuzzer" -max_total_time="$seconds" $limits -print_final_stats=1 \
+        -jobs="$fuzz_jobs" -workers="$fuzz_jobs" -artifact_prefix="$work/" "$@" >/dev/null); then
+    echo "fuzz.sh: $target FAILED; see $work/; its seeds stay as they are" >&2
+    status=1
+    continue
+  fi
+  # Only inputs that reach code the seeds do not are kept.
+  (cd "$work" && "$fuzzer" -merge=1 $limits "$seeds" corpus >merge.log 2>&1) || {
+    echo "fuzz.sh: $target: merging into $seeds FAILED; see $work/merge.log" >&2
+    status=1
+    continue
+  }
+  after=$(ls "$seeds" | wc -l)
+  runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$work"/fuzz-*.log | awk '{ n += $1 } END { print n + 0 }')
+  # The coverage of the seeds as they now stand, from one pass over them.
+  coverage=$(cd "$work" && "$fuzzer" -runs=0 $limits "$seeds" 2>&1 |
+    sed -n 's/.*INITED \(cov: [0-9]* ft: [0-9]*\).*/\1/p' | tail -n 1)
+  echo "fuzz.sh: $target: $runs runs; seeds $before -> $after files, $coverage"
 done
 exit $status

@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "app/convert_file.h"
+#include "core/char_set.h"
 #include "core/except_3.h"
 #include "core/sstring.h"
+#include "core/str_range.h"
 #include "input/file_reader.h"
 
 namespace fs = std::filesystem;
@@ -46,18 +49,24 @@ std::string read_file(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// The white-space separated tokens of a data file once loading has cleaned it (NUL and carriage
-// return become spaces) and blanked out its comments.
-int64_t tokens_after_loading(std::string text) {
-  for (char& c : text)
-    if (c == 0 || c == '\r') c = ' ';
-  remove_comments(&text[0]);
+// The tokens of the data file as the conversion's reader loads it (NUL, carriage return and a
+// leading byte-order mark turned white, comments blanked out), counted with the reader's own
+// white space and token ends, so that the count follows the reader wherever it goes.
+// -1 when loading refuses the file.
+int64_t tokens_after_loading(const fs::path& path) {
+  const std::string name = path.string();
+  std::unique_ptr<file_reader> reader;
+  try {
+    reader.reset(new file_reader(str_range(name.c_str()),
+                                 open_on_create | load_on_open | strip_comments | read_only));
+  } catch (except_3* e) {
+    delete e;
+    return -1;
+  }
   int64_t count = 0;
-  bool in_token = false;
-  for (char c : text) {
-    bool white = c == ' ' || c == '\t' || c == '\n';
-    if (!white && !in_token) ++count;
-    in_token = !white;
+  for (const char* p = skip_white_text(reader->text); *p != 0; p = skip_white_text(p)) {
+    ++count;
+    p = find_token_end(p);
   }
   return count;
 }
@@ -75,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream file(folder.path / name, std::ios::binary);
     file.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   }
+  // Counted first: the in-place road replaces the input.
+  const int64_t tokens = tokens_after_loading(folder.path / name);
   const double wavelength =
       wavelengths[(switches >> 3) % (sizeof wavelengths / sizeof *wavelengths)];
   conversion run;
@@ -89,8 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     delete e;
     raised = true;
   }
-  // A raised error loses nothing and leaves nothing behind; a finished run leaves exactly its
-  // output, with one line for each pair of numbers that the cleaned input holds.
+  // A file that loading refuses is refused. A raised error loses nothing and leaves nothing
+  // behind; a finished run leaves exactly its output, with one line for each pair of values
+  // that the loaded input holds.
+  require(tokens >= 0 || raised);
   const std::string input_bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string output_name =
       (switches & 2) != 0 ? std::string("input.xy") : std::string(name) + ".xy";
@@ -105,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(files == (output_name == name ? 1 : 2));
     const std::string written = read_file(folder.path / output_name);
     const int64_t lines = std::count(written.begin(), written.end(), '\n');
-    require(lines == (tokens_after_loading(input_bytes) + 1) / 2);
+    require(lines == (tokens + 1) / 2);
     require(written.empty() || written.back() == '\n');
   }
   folder.clear();
