@@ -53,12 +53,11 @@ std::string read_file(const fs::path& path) {
 // leading byte-order mark turned white, comments blanked out), counted with the reader's own
 // white space and token ends, so that the count follows the reader wherever it goes.
 // -1 when loading refuses the file.
-int64_t tokens_after_loading(const fs::path& path) {
+int64_t tokens_after_loading(const fs::path& path, const conversion& run) {
   const std::string name = path.string();
   std::unique_ptr<file_reader> reader;
   try {
-    reader.reset(new file_reader(str_range(name.c_str()),
-                                 open_on_create | load_on_open | strip_comments | read_only));
+    reader.reset(new file_reader(str_range(name.c_str()), run.reader_bits()));
   } catch (except_3* e) {
     delete e;
     return -1;
@@ -84,14 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream file(folder.path / name, std::ios::binary);
     file.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   }
-  // Counted first: the in-place road replaces the input.
-  const int64_t tokens = tokens_after_loading(folder.path / name);
   const double wavelength =
       wavelengths[(switches >> 3) % (sizeof wavelengths / sizeof *wavelengths)];
   conversion run;
   run.wavelength = wavelength;
   run.correct = (switches & 1) != 0;
   run.remove_old_ext = (switches & 2) != 0;
+  // Counted first, with the conversion's own reader bits: the in-place road replaces the input.
+  const int64_t tokens = tokens_after_loading(folder.path / name, run);
   sstring dir((folder.path.string() + "/").c_str());
   bool raised = false;
   try {
