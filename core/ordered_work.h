@@ -7,10 +7,32 @@
 
 #include <omp.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <thread>
+#include <mutex>
+
+// The state shared by the team of one ordered_work call. Every field is read and written only
+// with `lock` held, on any thread of the team; make and take run without it. A thread with
+// nothing to do sleeps on a condition: thread 0 on `made_one` until the item it takes next is
+// made, the others on `slot_freed` until a take frees a slot (or the work stops).
+struct ordered_work_state {
+  std::mutex lock;
+  std::condition_variable made_one;    // signalled when an item is made
+  std::condition_variable slot_freed;  // signalled when an item is taken, and at the stop
+  int32_t n = 0;
+  int32_t window = 0;
+  int32_t next = 0;                 // the next item to make
+  int32_t taken = 0;                // items taken so far
+  bool stop = false;                // set by thread 0 once it takes no more
+  std::unique_ptr<int32_t[]> made;  // made[i % window] holds i + 1 once item i is made
+
+  // The next item when one is due and its slot is free (claimed by the caller), else -1.
+  int32_t claim() {
+    if (stop || next >= n || next >= taken + window) return -1;
+    return next++;
+  }
+};
 
 template <class make_fn, class take_fn>
 void ordered_work(int32_t n, int32_t threads, int32_t window, make_fn&& make, take_fn&& take) {
@@ -21,35 +43,52 @@ void ordered_work(int32_t n, int32_t threads, int32_t window, make_fn&& make, ta
     }
     return;
   }
-  std::atomic<int32_t> next{0};   // the next item to make
-  std::atomic<int32_t> taken{0};  // items taken so far
-  std::atomic<bool> stop{false};
-  // made[i % window] holds i + 1 once item i is made.
-  std::unique_ptr<std::atomic<int32_t>[]> made(new std::atomic<int32_t>[window]);
-  for (int32_t s = 0; s < window; ++s) made[s].store(0, std::memory_order_relaxed);
-  // Makes one item when one is due and its slot is free; false when there was none.
-  auto make_one = [&]() {
-    int32_t j = next.load(std::memory_order_relaxed);
-    if (j >= n || j >= taken.load(std::memory_order_acquire) + window) return false;
-    if (!next.compare_exchange_weak(j, j + 1, std::memory_order_relaxed)) return true;
+  ordered_work_state w;
+  w.n = n;
+  w.window = window;
+  w.made.reset(new int32_t[window]);
+  for (int32_t s = 0; s < window; ++s) w.made[s] = 0;
+  // Makes item j outside the lock, then marks it made; the lock is held on entry and on return.
+  auto make_one = [&](std::unique_lock<std::mutex>& held, int32_t j) {
+    held.unlock();
     make(j);
-    made[j % window].store(j + 1, std::memory_order_release);
-    return true;
+    held.lock();
+    w.made[j % window] = j + 1;
   };
 #pragma omp parallel num_threads(threads)
   {
+    std::unique_lock<std::mutex> held(w.lock);
     if (omp_get_thread_num() == 0) {
       for (int32_t i = 0; i < n; ++i) {
-        while (made[i % window].load(std::memory_order_acquire) != i + 1)
-          if (!make_one()) std::this_thread::yield();
+        // While its next item is not made, thread 0 makes one that is due, or sleeps.
+        while (w.made[i % window] != i + 1) {
+          int32_t j = w.claim();
+          if (j >= 0)
+            make_one(held, j);
+          else
+            w.made_one.wait(held);
+        }
+        held.unlock();
         bool go_on = take(i);
-        taken.store(i + 1, std::memory_order_release);
+        held.lock();
+        w.taken = i + 1;
         if (!go_on) break;
+        w.slot_freed.notify_one();
       }
-      stop.store(true, std::memory_order_release);
+      w.stop = true;
+      w.slot_freed.notify_all();
     } else {
-      while (!stop.load(std::memory_order_acquire) && next.load(std::memory_order_relaxed) < n)
-        if (!make_one()) std::this_thread::yield();
+      for (;;) {
+        int32_t j = w.claim();
+        if (j >= 0) {
+          make_one(held, j);
+          w.made_one.notify_one();
+        } else if (w.stop || w.next >= n) {
+          break;
+        } else {
+          w.slot_freed.wait(held);
+        }
+      }
     }
   }
 }
