@@ -3,8 +3,8 @@
 #   [--baseline BINARY] [--skip TOOL,...]
 # Installs the peers it needs with apt-get when they are missing, builds ravelmap (Release),
 # the allocation counter, the plain C++ peer and the streaming prototype under bench/work/,
-# generates the inputs there once, and runs bench/bench.py. Everything it makes stays under bench/work/, which git
-# ignores.
+# generates the inputs there once, and runs bench/bench.py. Everything it makes stays under
+# bench/work/, which git ignores.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -39,4 +39,5 @@ c++ -std=c++17 -O3 -DNDEBUG -fopenmp -I"$root" "$here/proto_stream.cpp" \
   "$work/build/libravelmap_support.a" -o "$work/proto_stream"
 
 exec /usr/bin/python3 "$here/bench.py" --ravelmap "$work/build/ravelmap" \
-  --count-allocations "$work/libcount_allocations.so" --peer-cpp "$work/peer_cpp" --work "$work" "$@"
+  --count-allocations "$work/libcount_allocations.so" --peer-cpp "$work/peer_cpp" \
+  --work "$work" "$@"
