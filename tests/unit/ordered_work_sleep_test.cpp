@@ -88,19 +88,23 @@ TEST(ordered_work_sleep_test, stop_takes_no_more_and_finishes_makes_under_way) {
 }
 
 // Thread 0 takes slowly while the makes are all done: the other threads have nothing to do for
-// most of the run, and spinning would cost about threads - 1 times the wall time in CPU time; the
-// run time's own short spin at the end of the team is allowed for.
+// most of the run, and spinning would cost about threads - 1 times the wall time in CPU time.
+// The window is small, so that they wait inside ordered_work until the last takes, not in the
+// run time's barrier.
 TEST(ordered_work_sleep_test, waiting_threads_sleep) {
-  const int n = 12, threads = thread_count() < 8 ? thread_count() : 8;
+  const int n = 30, threads = thread_count() < 8 ? thread_count() : 8;
   if (threads < 3) GTEST_SKIP() << "too few threads to tell";
   named_team_sizes sizes;
   std::atomic<int> team{0};
+  // Idle threads of earlier, larger teams may still be spinning in the run time's own wait
+  // (LLVM's lasts 200 ms by default); that is not this function's to answer for.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   auto wall_start = std::chrono::steady_clock::now();
   std::clock_t cpu_start = std::clock();
   ordered_work(
-      n, threads, 4, [&](int32_t) { team = omp_get_num_threads(); },
+      n, threads, 2, [&](int32_t) { team = omp_get_num_threads(); },
       [](int32_t) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return true;
       });
   double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
