@@ -1,10 +1,12 @@
 """The conversion's speed beside the tools a user would reach for instead.
 
 Run by bench/run.sh (see bench/README.md). Generates the inputs under bench/work/ (once), runs
-ravelmap with one thread and with all, optionally a baseline build of it, numpy in two forms,
-an awk one-liner and cat several times each, interleaved, every run writing new files; checks
-that every output equals ravelmap's byte for byte; and prints the median wall times, each one
-over ravelmap's, peak memory, the cost of overwriting existing outputs, and allocation counts.
+ravelmap with one thread and with all, optionally a baseline build of it, a plain C++ program
+with one thread and with all, numpy in two forms, an awk one-liner and cat several times each,
+interleaved, every run writing new files; checks that every output equals ravelmap's byte for
+byte; and prints the median wall times, each one over ravelmap's, the median CPU time (user and
+system, the tool's children included) and peak memory of every tool, the cost of overwriting
+existing outputs, and allocation counts.
 Exit code 0 when all outputs agree, 1 otherwise; the speed targets are reported, not enforced.
 """
 import argparse
@@ -114,7 +116,7 @@ class case:
     def largest_input(self):
         return max(os.path.getsize(os.path.join(self.folder, n)) for n in self.inputs)
 
-    def commands(self, work, ravelmap, baseline, cores, peers):
+    def commands(self, work, ravelmap, baseline, peer_cpp, cores, peers, skip):
         switches = ["-correct"] if self.correct else []
         argv = [ravelmap, WAVELENGTH, "*.dat"] + switches
         tools = {
@@ -127,10 +129,15 @@ class case:
                                         copy_in=True)
         if not peers:
             return tools
+        correct = ["--correct"] if self.correct else []
+        for threads in (1, cores):
+            tool = "c++ %dt" % threads
+            self.out[tool] = os.path.join(work, "out-" + self.key + "-cpp-%d" % threads)
+            tools[tool] = dict(argv=[peer_cpp, WAVELENGTH, self.out[tool] + "/"] + correct
+                               + self.inputs, env=threads_env(threads), out=self.out[tool])
         for tool in ("numpy", "numpy fast", "awk", "cat"):
             self.out[tool] = os.path.join(work, "out-" + self.key + "-" + tool.replace(" ", "-"))
         numpy = ["/usr/bin/python3", os.path.join(HERE, "peer_numpy.py"), WAVELENGTH]
-        correct = ["--correct"] if self.correct else []
         tools["numpy"] = dict(argv=numpy + [self.out["numpy"] + "/"] + correct + self.inputs,
                               env=peer_env(), out=self.out["numpy"])
         tools["numpy fast"] = dict(
@@ -142,7 +149,7 @@ class case:
             + self.inputs, out=self.out["awk"])
         tools["cat"] = dict(argv=["sh", "-c", CAT_LOOP, "sh", self.out["cat"]] + self.inputs,
                             out=self.out["cat"])
-        return tools
+        return {tool: command for tool, command in tools.items() if tool not in skip}
 
 
 def clear_outputs(command, c):
@@ -158,19 +165,27 @@ def clear_outputs(command, c):
 
 
 def run_once(command, folder, clear=None):
+    """Wall seconds, CPU seconds (user and system, of the tool and the children it waited for)
+    and peak resident memory in KiB of one run."""
     if clear is not None:
         clear_outputs(command, clear)
     # The previous run's output goes to disk first: writeback running during a run would be
     # timed as this tool's.
     os.sync()
     cwd = command["out"] if command.get("copy_in") else folder
+    # /usr/bin/time measures: a child of this process would start with Python's memory as its
+    # peak, a child of time with time's few hundred KiB.
+    usage = os.path.join(os.path.dirname(command["out"]), "usage.txt")
     start = time.perf_counter()
-    done = subprocess.run(command["argv"], cwd=cwd, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, env=command.get("env"))
+    done = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", usage] + command["argv"],
+                          cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          env=command.get("env"))
     elapsed = time.perf_counter() - start
     if done.returncode != 0:
         sys.exit("%s failed (%d): %s" % (command["argv"][0], done.returncode, done.stderr.decode()))
-    return elapsed
+    with open(usage) as f:
+        user, system, peak = f.read().split()[-3:]
+    return elapsed, float(user) + float(system), int(peak)
 
 
 def first_difference(mine, theirs):
@@ -195,16 +210,6 @@ def compare_outputs(c, commands):
                 bad.append(tool)
                 break
     return bad
-
-
-def peak_memory_kib(command, folder):
-    done = subprocess.run(["/usr/bin/time", "-v"] + command["argv"], cwd=folder,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                          env=command.get("env"))
-    for line in done.stderr.splitlines():
-        if "Maximum resident set size" in line:
-            return int(line.split(":")[1])
-    sys.exit("no peak memory in the output of /usr/bin/time -v")
 
 
 def allocation_count(ravelmap, library, folder, switches):
@@ -244,8 +249,8 @@ def overwrite_case(work, c, binaries, runs):
         times[label] = {"new": [], "over": [], "command": command, "folder": folder}
     for _ in range(runs):
         for label, t in times.items():
-            t["new"].append(run_once(t["command"], t["folder"], clear=c))
-            t["over"].append(run_once(t["command"], t["folder"]))
+            t["new"].append(run_once(t["command"], t["folder"], clear=c)[0])
+            t["over"].append(run_once(t["command"], t["folder"])[0])
     for label, t in times.items():
         medians[label] = (statistics.median(t["new"]), statistics.median(t["over"]))
     return medians
@@ -256,6 +261,8 @@ def main():
     parser.add_argument("--ravelmap", required=True)
     parser.add_argument("--baseline", help="another build of ravelmap, timed beside it")
     parser.add_argument("--count-allocations", required=True, help="the preload library")
+    parser.add_argument("--peer-cpp", required=True, help="the plain C++ program")
+    parser.add_argument("--skip", default="", help="tools left out, e.g. 'numpy,awk'")
     parser.add_argument("--work", required=True)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--quick", action="store_true", help="one run each, no peers on (d)")
@@ -274,7 +281,8 @@ def main():
     results = []
     for c in cases:
         peers = not (args.quick and c.key == "d")
-        commands = c.commands(work, args.ravelmap, args.baseline, cores, peers)
+        commands = c.commands(work, args.ravelmap, args.baseline, args.peer_cpp, cores, peers,
+                              args.skip.split(","))
         say("%s: %d runs of each, interleaved" % (c.title, runs))
         for tool, command in commands.items():  # warms the caches, gives the outputs to compare
             run_once(command, c.folder, clear=c)
@@ -287,23 +295,26 @@ def main():
         for _ in range(runs):
             for tool, command in commands.items():
                 times[tool].append(run_once(command, c.folder, clear=c))
-        medians = {tool: statistics.median(t) for tool, t in times.items()}
-        peaks = {tool: peak_memory_kib(commands[tool], c.folder)
-                 for tool in commands if tool.startswith("ravelmap")}
-        results.append((c, medians, peaks))
+        medians = {tool: statistics.median(w for w, _, _ in t) for tool, t in times.items()}
+        cpus = {tool: statistics.median(u for _, u, _ in t) for tool, t in times.items()}
+        peaks = {tool: max(m for _, _, m in t) for tool, t in times.items()}
+        # Each round's ratio to ravelmap 1t of the same round: steadier than a ratio of medians
+        # on a machine whose load changes from one minute to the next.
+        ratios = {tool: statistics.median(t[r][0] / times["ravelmap 1t"][r][0] for r in range(runs))
+                  for tool, t in times.items()}
+        results.append((c, medians, cpus, peaks, ratios))
 
     say("")
-    say("%-36s %-14s %10s %12s" % ("input", "tool", "median s", "x ravelmap 1t"))
-    for c, medians, peaks in results:
-        for i, (tool, median) in enumerate(medians.items()):
-            say("%-36s %-14s %10.4f %12.2f" % (c.title if i == 0 else "", tool, median,
-                                              median / medians["ravelmap 1t"]))
+    say("%-36s %-14s %9s %9s %9s %12s %s" % ("input", "tool", "wall s", "CPU s", "CPU/wall",
+                                             "x ravelmap 1t", "peak MiB (x largest input)"))
+    for c, medians, cpus, peaks, ratios in results:
         size = c.largest_input()
-        for tool, peak in peaks.items():
-            say("%-36s %s peak memory %.1f MiB, largest input %.1f MiB: %.2f x" % (
-                "", tool, peak / 1024.0, size / 1048576.0, peak * 1024.0 / size))
+        for i, (tool, median) in enumerate(medians.items()):
+            say("%-36s %-14s %9.4f %9.3f %9.2f %12.2f %9.1f (%.2f)" % (
+                c.title if i == 0 else "", tool, median, cpus[tool], cpus[tool] / median,
+                ratios[tool], peaks[tool] / 1024.0, peaks[tool] * 1024.0 / size))
     say("")
-    for c, medians, peaks in results:
+    for c, medians, _, _, _ in results:
         one = medians["ravelmap 1t"]
         if "baseline 1t" in medians:
             say("  %s 1 thread: %.2fx faster than the baseline" % (c.title, medians["baseline 1t"] / one))

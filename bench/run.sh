@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The benchmark in one command: bash bench/run.sh [--runs N] [--quick] [--only adbeco]
-#   [--baseline BINARY]
+#   [--baseline BINARY] [--skip TOOL,...]
 # Installs the peers it needs with apt-get when they are missing, builds ravelmap (Release),
-# the allocation counter and the streaming prototype under bench/work/, generates the inputs
-# there once, and runs bench/bench.py. Everything it makes stays under bench/work/, which git
-# ignores.
+# the allocation counter, the plain C++ peer and the streaming prototype under bench/work/,
+# generates the inputs there once, and runs bench/bench.py. Everything it makes stays under
+# bench/work/, which git ignores.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -32,10 +32,12 @@ echo "building ravelmap (Release) in $work/build"
 cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVELMAP_TESTS=OFF >/dev/null
 cmake --build "$work/build" --target ravelmap >/dev/null
 c++ -O2 -shared -fPIC "$here/count_allocations.cpp" -o "$work/libcount_allocations.so"
+c++ -std=c++17 -O2 -fopenmp "$here/peer_cpp.cpp" -o "$work/peer_cpp"
 cmake --build "$work/build" --target ravelmap_support ravelmap_startup >/dev/null
 c++ -std=c++17 -O3 -DNDEBUG -fopenmp -I"$root" "$here/proto_stream.cpp" \
   "$work/build/CMakeFiles/ravelmap_startup.dir/app/startup.cpp.o" \
   "$work/build/libravelmap_support.a" -o "$work/proto_stream"
 
 exec /usr/bin/python3 "$here/bench.py" --ravelmap "$work/build/ravelmap" \
-  --count-allocations "$work/libcount_allocations.so" --work "$work" "$@"
+  --count-allocations "$work/libcount_allocations.so" --peer-cpp "$work/peer_cpp" \
+  --work "$work" "$@"

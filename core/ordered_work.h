@@ -8,9 +8,96 @@
 #include <omp.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <thread>
+#include <mutex>
+
+// The state shared by the team of one ordered_work call. Any thread claims the next item by
+// advancing `next` and marks it in `made` once made; only thread 0 writes `taken` and `stop`.
+// A thread with nothing to do sleeps on a condition, with `lock` held while it tests whether to
+// sleep: thread 0 on `item_made` until its next item is made, the others on `slot_freed` until
+// `taken` enters a new batch or the work stops. A thread that changes what a sleeper waits for
+// takes `lock` and signals only when the sleepers' flag or count says one may be asleep.
+struct ordered_work_state {
+  int32_t n = 0;
+  int32_t window = 0;
+  int32_t batch = 1;              // takes that free enough slots to wake the makers asleep
+  std::atomic<int32_t> next{0};   // the next item to make
+  std::atomic<int32_t> taken{0};  // items taken so far
+  std::atomic<bool> stop{false};  // thread 0 takes no more
+  std::unique_ptr<std::atomic<int32_t>[]> made;  // made[i % window] holds i + 1 once i is made
+  std::mutex lock;
+  std::condition_variable item_made;
+  std::condition_variable slot_freed;
+  std::atomic<bool> taker_asleep{false};
+  std::atomic<int32_t> makers_asleep{0};
+
+  enum class claim_result { made, window_full, none_left };
+
+  // Makes the next item when one is due and its slot is free.
+  template <class make_fn>
+  claim_result make_next(make_fn& make) {
+    int32_t j = next.load();
+    for (;;) {
+      if (j >= n || stop.load()) return claim_result::none_left;
+      if (j >= taken.load() + window) return claim_result::window_full;
+      if (next.compare_exchange_weak(j, j + 1)) break;
+    }
+    make(j);
+    made[j % window].store(j + 1);
+    // Thread 0 sleeps only for the item after the last one taken.
+    if (taker_asleep.load() && j == taken.load()) {
+      std::lock_guard<std::mutex> held(lock);
+      item_made.notify_one();
+    }
+    return claim_result::made;
+  }
+
+  // On thread 0: until item i is made, makes others that are due, else sleeps.
+  template <class make_fn>
+  void wait_for(int32_t i, make_fn& make) {
+    while (made[i % window].load() != i + 1) {
+      if (make_next(make) == claim_result::made) continue;
+      // Nothing is due until a take: only item i's make, under way, can end the wait.
+      std::unique_lock<std::mutex> held(lock);
+      taker_asleep.store(true);
+      while (made[i % window].load() != i + 1) item_made.wait(held);
+      taker_asleep.store(false);
+    }
+  }
+
+  // On thread 0, after take(i). Sleepers wake when `taken` enters a new batch: one signal for a
+  // batch of slots rather than one for each.
+  void mark_taken(int32_t i) {
+    taken.store(i + 1);
+    if ((i + 1) % batch == 0 && makers_asleep.load() > 0) {
+      std::lock_guard<std::mutex> held(lock);
+      slot_freed.notify_all();
+    }
+  }
+
+  void end() {
+    stop.store(true);
+    std::lock_guard<std::mutex> held(lock);
+    slot_freed.notify_all();
+  }
+
+  // On the other threads: makes items until none is left, sleeping while the window is full.
+  template <class make_fn>
+  void make_all(make_fn& make) {
+    for (;;) {
+      int32_t seen = taken.load();
+      claim_result r = make_next(make);
+      if (r == claim_result::none_left) return;
+      if (r == claim_result::made) continue;
+      std::unique_lock<std::mutex> held(lock);
+      makers_asleep.fetch_add(1);
+      while (!stop.load() && taken.load() / batch == seen / batch) slot_freed.wait(held);
+      makers_asleep.fetch_sub(1);
+    }
+  }
+};
 
 template <class make_fn, class take_fn>
 void ordered_work(int32_t n, int32_t threads, int32_t window, make_fn&& make, take_fn&& take) {
@@ -21,35 +108,25 @@ void ordered_work(int32_t n, int32_t threads, int32_t window, make_fn&& make, ta
     }
     return;
   }
-  std::atomic<int32_t> next{0};   // the next item to make
-  std::atomic<int32_t> taken{0};  // items taken so far
-  std::atomic<bool> stop{false};
-  // made[i % window] holds i + 1 once item i is made.
-  std::unique_ptr<std::atomic<int32_t>[]> made(new std::atomic<int32_t>[window]);
-  for (int32_t s = 0; s < window; ++s) made[s].store(0, std::memory_order_relaxed);
-  // Makes one item when one is due and its slot is free; false when there was none.
-  auto make_one = [&]() {
-    int32_t j = next.load(std::memory_order_relaxed);
-    if (j >= n || j >= taken.load(std::memory_order_acquire) + window) return false;
-    if (!next.compare_exchange_weak(j, j + 1, std::memory_order_relaxed)) return true;
-    make(j);
-    made[j % window].store(j + 1, std::memory_order_release);
-    return true;
-  };
+  ordered_work_state w;
+  w.n = n;
+  w.window = window;
+  w.batch = window >= 8 ? window / 4 : 1;
+  w.made.reset(new std::atomic<int32_t>[window]);
+  for (int32_t s = 0; s < window; ++s) w.made[s].store(0);
 #pragma omp parallel num_threads(threads)
   {
     if (omp_get_thread_num() == 0) {
       for (int32_t i = 0; i < n; ++i) {
-        while (made[i % window].load(std::memory_order_acquire) != i + 1)
-          if (!make_one()) std::this_thread::yield();
-        bool go_on = take(i);
-        taken.store(i + 1, std::memory_order_release);
-        if (!go_on) break;
+        w.wait_for(i, make);
+        // A stopping take leaves `taken` as it was: its slot and the ones before it stay the
+        // caller's, untouched by any make that starts after it.
+        if (!take(i)) break;
+        w.mark_taken(i);
       }
-      stop.store(true, std::memory_order_release);
+      w.end();
     } else {
-      while (!stop.load(std::memory_order_acquire) && next.load(std::memory_order_relaxed) < n)
-        if (!make_one()) std::this_thread::yield();
+      w.make_all(make);
     }
   }
 }

@@ -46,6 +46,18 @@ void clean_bytes(char* p, int32_t n, bool blank_cr) {
   }
 }
 
+// The offset of the first byte of the n at p that can start a comment (an apostrophe, a slash,
+// with hash '#'), n when there is none.
+int32_t first_comment_mark(const char* p, int32_t n, bool hash) {
+  int32_t first = n;
+  const char marks[] = {'\'', '/', '#'};
+  for (int32_t m = 0; m < (hash ? 3 : 2); ++m) {
+    const void* at = std::memchr(p, marks[m], static_cast<size_t>(first));
+    if (at != nullptr) first = static_cast<int32_t>(static_cast<const char*>(at) - p);
+  }
+  return first;
+}
+
 }  // namespace
 
 file_reader::file_reader(str_range name_text, int32_t bits) : file_reader(name_text, bits, 0) {}
@@ -119,14 +131,29 @@ void file_reader::clean_text(int32_t n) {
   stream = nullptr;
   char* p = content.text.data;
   bool blank_cr = (mode_bits & keep_cr) == 0;
+  bool strip = (mode_bits & strip_comments) != 0;
+  // Comments are stripped in one scan from the first byte that can start one: everything before
+  // it is plain text, so the scan meets every comment in the state it would have from the start.
+  int32_t strip_from = 0;
   if (load_threads > 1 && n >= shared_load_bytes) {
     int32_t parts = load_threads * 4;
+    std::atomic<int32_t> first_mark{n};
+    bool hash = (mode_bits & hash_comments) != 0;
 #pragma omp parallel for num_threads(load_threads) schedule(static)
     for (int32_t k = 0; k < parts; ++k) {
       int32_t begin = static_cast<int32_t>(int64_t{n} * k / parts);
       int32_t end = static_cast<int32_t>(int64_t{n} * (k + 1) / parts);
       clean_bytes(p + begin, end - begin, blank_cr);
+      if (!strip || begin >= first_mark.load(std::memory_order_relaxed)) continue;
+      int32_t offset = first_comment_mark(p + begin, end - begin, hash);
+      if (offset == end - begin) continue;
+      int32_t mark = begin + offset;
+      int32_t seen = first_mark.load(std::memory_order_relaxed);
+      while (mark < seen &&
+             !first_mark.compare_exchange_weak(seen, mark, std::memory_order_relaxed)) {
+      }
     }
+    strip_from = first_mark.load(std::memory_order_relaxed);
   } else {
     clean_bytes(p, n, blank_cr);
   }
@@ -134,7 +161,8 @@ void file_reader::clean_text(int32_t n) {
   // number it would turn that number into 0, so it counts as white space.
   if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') p[0] = p[1] = p[2] = ' ';
   if (skip_lines > 0) blank_lines(p, n, skip_lines);
-  if (mode_bits & strip_comments) remove_comments(p, mode_bits);
+  // Blanking lines and the byte-order mark only turns bytes into spaces, which start nothing.
+  if (strip && strip_from < n) remove_comments(p + strip_from, mode_bits);
   set_text(p);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/char_set.h"
 #include "core/except_3.h"
+#include "core/thread_count.h"
 #include "input/file_reader.h"
 #include "input/text_in.h"
 #include "input/tokens.h"
@@ -248,5 +249,63 @@ TEST(reader_test, fault_sweep) {
     // The fault is spent: the file reads again.
     file_reader again(name.c_str(), open_on_create | load_on_open);
     EXPECT_STREQ(again.text, "1 2\n");
+  }
+}
+
+// A text large enough to be cleaned by a team: the comments that the team's scan must find,
+// placed late, across the boundaries of the team's parts, nested and unclosed, give the text of
+// one thread, or its error.
+TEST(reader_test, large_text_cleaned_by_a_team_as_by_one_thread) {
+  std::string plain;
+  while (plain.size() < (5u << 20)) plain += "12.345678 6789.012\r\n";
+  const size_t n = plain.size();
+  auto with = [&](std::initializer_list<std::pair<size_t, std::string>> inserts) {
+    std::string text = plain;
+    for (const auto& at : inserts) text.replace(at.first, at.second.size(), at.second);
+    return text;
+  };
+  const size_t part = n / 16;  // the parts of a team of 4
+  struct {
+    const char* label;
+    std::string bytes;
+    int32_t bits;
+  } cases[] = {
+      {"no comments", plain, load_on_open | strip_comments},
+      {"late comments, a block across a part's end",
+       with({{n / 2, "' a note"}, {9 * part - 4, "/* a /* b\n */ c */"}, {n - 30, "'x"}}),
+       load_on_open | strip_comments},
+      {"a slash that starts nothing, then a comment", with({{1000, "1/2"}, {7 * part, "' z"}}),
+       load_on_open | strip_comments},
+      {"a block opened in one part, the apostrophe inside it in the next",
+       with({{3 * part - 2, "/*"}, {3 * part + 10, "'"}, {3 * part + 40, "*/"}}),
+       load_on_open | strip_comments},
+      {"hash, line feeds kept", with({{5 * part + 3, "# h"}, {12 * part - 1, "/*\n\n*/"}}),
+       load_on_open | strip_comments | hash_comments | keep_lf},
+      {"hash not a comment without its bit", with({{5 * part + 3, "# h"}}),
+       load_on_open | strip_comments},
+      {"unclosed block late", with({{15 * part, "/* /* */"}}), load_on_open | strip_comments},
+      {"nul and carriage returns only", with({{n / 3, std::string("\0\0", 2)}}), load_on_open},
+  };
+  temp_folder folder;
+  named_team_sizes sizes;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    folder.write("big.dat", row.bytes);
+    std::string name = folder.at("big.dat");
+    std::string texts[2];
+    for (int32_t threads : {1, 4}) {
+      std::string& text = texts[threads == 1 ? 0 : 1];
+      try {
+        file_reader reader(name.c_str(), row.bits);
+        reader.load_threads = threads;
+        reader.open(raise_on_failure);
+        text = rest(reader);
+      } catch (except_3* e) {
+        text = std::string("raised:") + e->text.data;
+        delete e;
+      }
+    }
+    EXPECT_EQ(texts[0].size(), texts[1].size());
+    EXPECT_TRUE(texts[0] == texts[1]) << texts[0].substr(0, 40);
   }
 }
