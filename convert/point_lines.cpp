@@ -8,6 +8,7 @@
 #include "core/except_3.h"
 #include "core/format_buffers.h"
 #include "core/ordered_work.h"
+#include "core/own_line.h"
 #include "output/file_writer.h"
 
 namespace {
@@ -116,8 +117,8 @@ void write_all_lines(text_points& points, const conversion& settings, int32_t th
   // Slot i % window: filled by any thread of the team in make(i), read by this thread in
   // take(i), which comes after it.
   dyn_array<text_block> blocks(window);
-  dyn_array<bool> failed(window);
-  for (int32_t s = 0; s < window; ++s) failed[s] = false;
+  dyn_array<own_line<bool>> failed(window);
+  for (int32_t s = 0; s < window; ++s) failed[s].value = false;
   except_3* error = nullptr;
   ordered_work(
       n, threads, window,
@@ -128,13 +129,13 @@ void write_all_lines(text_points& points, const conversion& settings, int32_t th
           const text_piece& piece = points.pieces[i];
           block.room(static_cast<int32_t>(piece.end - piece.begin) * 5 / 4 + 256);
           piece_lines(points, settings, physics, i, block);
-          failed[i % window] = false;
+          failed[i % window].value = false;
         } catch (...) {
-          failed[i % window] = true;
+          failed[i % window].value = true;
         }
       },
       [&](int32_t i) {
-        if (failed[i % window]) return false;
+        if (failed[i % window].value) return false;
         try {
           const text_block& block = blocks[i % window];
           writer.write_through(block.bytes.data, block.bytes.count);
@@ -146,5 +147,5 @@ void write_all_lines(text_points& points, const conversion& settings, int32_t th
       });
   if (error != nullptr) throw error;
   for (int32_t s = 0; s < window; ++s)
-    if (failed[s]) throw std::bad_alloc();
+    if (failed[s].value) throw std::bad_alloc();
 }

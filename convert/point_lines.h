@@ -9,9 +9,11 @@
 #include "convert/point_physics.h"
 #include "convert/text_points.h"
 #include "core/sstring.h"
+#include "core/own_line.h"
 
-// Lines made in memory, ahead of their file.
-class text_block {
+// Lines made in memory, ahead of their file. Blocks made side by side by several threads each
+// update their count at every line: each has a cache line of its own.
+class alignas(cache_line_bytes) text_block {
  public:
   char_buffer bytes;  // count: the bytes made
 

@@ -9,6 +9,7 @@
 #include "convert/conversion.h"
 #include "convert/point_physics.h"
 #include "core/dyn_array.h"
+#include "core/own_line.h"
 
 struct text_piece {
   const char* begin = nullptr;  // the first character of a value, or the text's end
@@ -34,8 +35,9 @@ struct piece_faults {
 };
 
 // The converted values of a piece's points, kept with -correct: its scale factor needs every
-// point before any line can be made, and the values are read only once.
-struct piece_values {
+// point before any line can be made, and the values are read only once. Pieces read side by side
+// grow their arrays at every point: each has a cache line of its own.
+struct alignas(cache_line_bytes) piece_values {
   dyn_array<double> two_theta;
   dyn_array<double> intensity;        // corrected
   dyn_array<double> sigma;            // corrected, with -xye
