@@ -8,8 +8,8 @@
 #include "convert/conversion.h"
 #include "convert/point_physics.h"
 #include "convert/text_points.h"
-#include "core/sstring.h"
 #include "core/own_line.h"
+#include "core/sstring.h"
 
 // Lines made in memory, ahead of their file. Blocks made side by side by several threads each
 // update their count at every line: each has a cache line of its own.

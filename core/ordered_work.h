@@ -24,11 +24,11 @@
 struct ordered_work_state {
   int32_t n = 0;
   int32_t window = 0;
-  int32_t batch = 1;              // takes that free enough slots to wake the makers asleep
+  int32_t batch = 1;  // takes that free enough slots to wake the makers asleep
   // Each on a line of its own: the makers advance `next` at every item, thread 0 `taken`.
   alignas(cache_line_bytes) std::atomic<int32_t> next{0};   // the next item to make
   alignas(cache_line_bytes) std::atomic<int32_t> taken{0};  // items taken so far
-  std::atomic<bool> stop{false};  // thread 0 takes no more
+  std::atomic<bool> stop{false};                            // thread 0 takes no more
   // made[i % window] holds i + 1 once i is made; thread 0 waits on one while others mark theirs.
   std::unique_ptr<own_line<std::atomic<int32_t>>[]> made;
   std::mutex lock;
