@@ -43,7 +43,7 @@ void make_lines(const conversion& settings, prepared_file& f) {
 void write_output(const conversion& settings, int32_t threads, prepared_file& f) {
   if (lands_on_input(f.input, f.output, settings))
     raise_error("Output would replace its input", &f.reader->name);
-  current_out().write_text("   Writing to file: ").write_string(f.output).write_text("\n");
+  show_output_line(f);
   auto write_lines = [&](file_writer& writer) {
     if (f.lines_made)
       writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
@@ -58,6 +58,10 @@ void write_output(const conversion& settings, int32_t threads, prepared_file& f)
   writer.open_for_write(f.output.range());
   write_lines(writer);
   writer.finish();
+}
+
+void show_output_line(const prepared_file& f) {
+  current_out().write_text("   Writing to file: ").write_string(f.output).write_text("\n");
 }
 
 void convert_file(const sstring& dir, const sstring& name, const conversion& settings,

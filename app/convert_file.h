@@ -42,6 +42,9 @@ void make_lines(const conversion& settings, prepared_file& f);
 // folder.
 void write_output(const conversion& settings, int32_t threads, prepared_file& f);
 
+// The console line of the file's output.
+void show_output_line(const prepared_file& f);
+
 // Converts dir + name on up to `threads` threads: all the steps above, the lines streamed into
 // the output as they are made.
 void convert_file(const sstring& dir, const sstring& name, const conversion& settings,

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/convert_file.h"
@@ -10,7 +11,9 @@
 #include "core/except_3.h"
 #include "core/ordered_work.h"
 #include "core/thread_count.h"
+#include "output/file_writer.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -37,12 +40,64 @@ void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const c
   }
 }
 
+// Files whose output another listed file writes too: the one written last must stay, so these
+// are written only in their turn.
+void find_shared_outputs(const sstring& dir, const dyn_array<sstring>& names,
+                         const conversion& settings, dyn_array<bool>& shared) {
+  std::unordered_map<std::string, int32_t> first;
+  for (int32_t i = 0; i < names.count; ++i) {
+    sstring input(dir);
+    input.append(names[i].range());
+    sstring output;
+    output_name(input, settings, output);
+    auto found = first.emplace(file_name_key(output), i);
+    shared[i] = !found.second;
+    if (!found.second) shared[found.first->second] = true;
+  }
+}
+
+// Writes the lines made ahead into the file's output when no file has that name yet, on the
+// worker that made them: the output is made exclusively, so that a file that appears meanwhile
+// is never written over, and held until its turn, so that an interrupt removes it. False, with
+// nothing made or left, when the output exists, cannot be made or held, or is not written whole:
+// the file is then written in its turn, as any other, with the errors of that.
+bool write_ahead(const conversion& settings, prepared_file& f, int32_t& held) {
+  if (lands_on_input(f.input, f.output, settings) || replaces_in_place(f.input, f.output, settings))
+    return false;
+  file_writer writer;
+  if (!writer.open_new(f.output.range())) return false;
+  held = platform::hold_side_file(f.output.data);
+  bool written = held >= 0;
+  if (written) {
+    try {
+      writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
+      writer.finish();
+    } catch (except_3* e) {
+      delete e;
+      written = false;
+    }
+  }
+  if (!written) {
+    writer.close();
+    platform::remove_file(f.output.data);
+    platform::release_side_file(held);
+    held = -1;
+    return false;
+  }
+  // Only the console line is left for its turn.
+  f.reader.reset();
+  f.lines.bytes.set_capacity(0, false);
+  return true;
+}
+
 // One file in the window. Thread rule: a worker of the team makes it (every field) in the make
 // step; the writing thread (thread 0) takes it over in the take step, after that make, and
 // alone touches it from then on.
 struct slot {
   prepared_file f;
-  bool made_ahead = false;  // read, checked and made into lines ahead, by a worker
+  bool made_ahead = false;     // read, checked and made into lines ahead, by a worker
+  bool written_ahead = false;  // its output made and written too, held in `held`
+  int32_t held = -1;
   except_3* error = nullptr;
   bool unexpected_error = false;  // something other than except_3 (no memory) was thrown
   ~slot() { delete error; }
@@ -61,6 +116,8 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
   named_team_sizes sizes;
   dyn_array<bool> dependent(names.count);
   find_dependent(dir, names, settings, dependent);
+  dyn_array<bool> shared(names.count);
+  find_shared_outputs(dir, names, settings, shared);
   const int32_t window = 4 * threads;
   int32_t start = 0;
   while (start < names.count) {
@@ -80,6 +137,7 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
             check_input(settings, 1, s->f);
             make_lines(settings, s->f);
             s->made_ahead = true;
+            if (!shared[i]) s->written_ahead = write_ahead(settings, s->f, s->held);
           } catch (except_3* e) {
             s->error = e;
           } catch (...) {
@@ -96,6 +154,11 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
           if (s->error != nullptr) {
             std::swap(error, s->error);
             return false;
+          }
+          if (s->written_ahead) {
+            show_output_line(s->f);
+            platform::release_side_file(s->held);
+            return true;
           }
           try {
             if (!s->made_ahead) {
@@ -115,6 +178,14 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
           }
           return false;
         });
+    // Outputs made ahead for files past the one that stopped the work: this run made them, and
+    // no file after a stop gets an output.
+    for (int32_t k = 0; k < window; ++k) {
+      slot* s = slots[k].get();
+      if (s == nullptr || !s->written_ahead) continue;
+      platform::remove_file(s->f.output.data);
+      platform::release_side_file(s->held);
+    }
     if (error != nullptr) throw error;
     if (unexpected_error) throw std::bad_alloc();
     if (whole_team_file < 0) return;

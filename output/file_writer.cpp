@@ -15,8 +15,15 @@ file_writer::~file_writer() { file_writer::close(); }
 int file_writer::open_for_write(str_range name_text) {
   set_name(name_text);
   set_mode("w+b");
-  flags |= rewrite;
+  flags = (flags & ~create_new) | rewrite;
   return open(raise_on_failure | report_on_failure);
+}
+
+int file_writer::open_new(str_range name_text) {
+  set_name(name_text);
+  set_mode("wb");
+  flags |= create_new;
+  return open(0);
 }
 
 bool file_writer::write_bytes(const char* p, int32_t n) {

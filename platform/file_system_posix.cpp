@@ -106,6 +106,16 @@ FILE* open_file_to_rewrite(const char* name) {
   return f;
 }
 
+FILE* create_new_file(const char* name) {
+  if (fault_due(io_call::open)) return nullptr;
+  // A new file is a regular one: nothing to look at after the open.
+  int fd = open(posix_name(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
 int end_file_here(FILE* stream) {
   if (fault_due(io_call::cut)) return -1;
   if (std::fflush(stream) != 0) return -1;

@@ -51,6 +51,17 @@ FILE* open_file_to_rewrite(const char* name) {
   return f;
 }
 
+FILE* create_new_file(const char* name) {
+  if (fault_due(io_call::open)) return nullptr;
+  int fd = -1;
+  if (_sopen_s(&fd, name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO,
+               _S_IREAD | _S_IWRITE) != 0)
+    return nullptr;
+  FILE* f = _fdopen(fd, "wb");
+  if (f == nullptr) _close(fd);
+  return f;
+}
+
 int end_file_here(FILE* stream) {
   if (fault_due(io_call::cut)) return -1;
   if (std::fflush(stream) != 0) return -1;
