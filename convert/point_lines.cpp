@@ -58,20 +58,6 @@ void lines_from_text(const text_piece& piece, const conversion& settings,
   }
 }
 
-template <class sink>
-void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out) {
-  const double sigma_scale = std::fabs(scale);
-  for (int32_t i = 0; i < values.two_theta.count; ++i) {
-    if (with_sigma)
-      put_line<true>(out, values.two_theta[i], scale * values.intensity[i],
-                     sigma_scale * values.sigma[i]);
-    else
-      put_line<false>(out, values.two_theta[i], scale * values.intensity[i], 0.0);
-  }
-}
-
-template void lines_from_values<text_block>(const piece_values&, bool, double, text_block&);
-template void lines_from_values<file_writer>(const piece_values&, bool, double, file_writer&);
 template void lines_from_text<text_block>(const text_piece&, const conversion&,
                                           const point_physics&, double, text_block&);
 template void lines_from_text<file_writer>(const text_piece&, const conversion&,
@@ -79,19 +65,11 @@ template void lines_from_text<file_writer>(const text_piece&, const conversion&,
 
 namespace {
 
-// The lines of piece i, from the values kept or from the text.
+// The lines of piece i.
 template <class sink>
 void piece_lines(text_points& points, const conversion& settings, const point_physics& physics,
                  int32_t i, sink& out) {
-  if (points.values.count > 0) {
-    piece_values& kept = points.values[i];
-    lines_from_values(kept, settings.xye, points.scale, out);
-    kept.two_theta.release();
-    kept.intensity.release();
-    kept.sigma.release();
-  } else {
-    lines_from_text(points.pieces[i], settings, physics, points.scale, out);
-  }
+  lines_from_text(points.pieces[i], settings, physics, points.scale, out);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The output's lines, "2θ I" or "2θ I σ", made piece by piece: from a piece's text, converting
-// each point as it is read, or from the values kept for -correct. Lines in piece order are the
+// each point as it is read. Lines in piece order are the
 // lines of the whole text.
 
 #include <cstdint>
@@ -30,17 +30,15 @@ class alignas(cache_line_bytes) text_block {
 
 // The lines of a piece's points, each intensity (and σ) multiplied by the scale factor, put at
 // out.room() and out.commit(): a text_block or a file_writer. From the piece's text, converted
-// by `physics` (and corrected with -correct), or from the values kept.
+// by `physics` (and corrected with -correct).
 template <class sink>
 void lines_from_text(const text_piece& piece, const conversion& settings,
                      const point_physics& physics, double scale, sink& out);
-template <class sink>
-void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out);
 
 class file_writer;
 
 // The lines of every piece in piece order, into `out` (cleared first, sized about as the text
-// of `length` bytes). Kept values are freed as their lines are made.
+// of `length` bytes).
 void make_all_lines(text_points& points, const conversion& settings, int64_t length,
                     text_block& out);
 // The same into the writer, made on up to `threads` threads while the calling thread writes

@@ -9,7 +9,6 @@
 #include "convert/conversion.h"
 #include "convert/point_physics.h"
 #include "core/dyn_array.h"
-#include "core/own_line.h"
 
 struct text_piece {
   const char* begin = nullptr;  // the first character of a value, or the text's end
@@ -34,33 +33,22 @@ struct piece_faults {
   bool cut_short = false;          // the text ends inside its last point
 };
 
-// The converted values of a piece's points, kept with -correct: its scale factor needs every
-// point before any line can be made, and the values are read only once. Pieces read side by side
-// grow their arrays at every point: each has a cache line of its own.
-struct alignas(cache_line_bytes) piece_values {
-  dyn_array<double> two_theta;
-  dyn_array<double> intensity;        // corrected
-  dyn_array<double> sigma;            // corrected, with -xye
-  dyn_array<double> input_intensity;  // |I| as read, for the sum that the scale keeps
-};
-
 // Where the piece's first point starts: past the values that finish the previous piece's point.
 const char* first_point(const text_piece& piece, int32_t per_point);
 // The next value from p on, as atof reads its token; 0 at the end of the text, where p stays.
 double next_value(const char*& p);
 
-// Reads a piece's points: the faults of -strict into `faults`, and with `kept` the points
-// converted by `physics`.
+// Reads a piece's points: the faults of -strict into `faults`, and with `sums` the points
+// converted by `physics` added to the sums of -correct, one after the other.
 void read_piece_points(const text_piece& piece, const conversion& settings,
-                       const point_physics& physics, piece_faults& faults, piece_values* kept);
+                       const point_physics& physics, piece_faults& faults, rescale_sums* sums);
 
 class file_reader;
 
-// The points of one loaded text: its pieces, and with -correct every piece's values kept and the
-// factor that keeps the sum of |I|.
+// The points of one loaded text: its pieces and, with -correct, the factor that keeps the sum of
+// |I|.
 struct text_points {
   dyn_array<text_piece> pieces;
-  dyn_array<piece_values> values;  // each piece's, kept with -correct; empty otherwise
   double scale = 1.0;
 };
 
@@ -68,7 +56,7 @@ struct text_points {
 // reads their points on up to `threads` threads. With -strict raises the first fault of the
 // points, words first, then a cut last point, then Q without an angle, each the first of its
 // kind in text order: " CAUSE [WHAT] in file NAME at line L", NAME as the reader opened it.
-// With -correct keeps the values and sums them, point after point in text order, into the
-// scale.
+// With -correct sums the points, one after the other in text order on one thread, into the
+// scale: the lines are then made from the text again, so that no value of a point is kept.
 void read_text_points(file_reader& reader, int64_t length, const conversion& settings,
                       int32_t threads, text_points& points);
