@@ -17,9 +17,9 @@
 
 namespace {
 
-// Files up to this size are read and formatted ahead whole, by one worker each; a larger one
-// gets every thread to itself when its turn comes.
-constexpr int64_t read_ahead_bytes = 4 * piece_bytes;
+// Files up to this size (1 MiB) are read and formatted ahead whole, by one worker each; a larger
+// one gets every thread to itself when its turn comes.
+constexpr int64_t read_ahead_bytes = int64_t(1) << 20;
 
 // Files whose input may be what an earlier file writes (its output, or the file a link of that
 // name points to): they are read only after that earlier file is written.

@@ -18,7 +18,7 @@ struct text_piece {
 
 // About this much text per piece: enough to share out, small enough that the lines of a few
 // pieces per thread in flight are a small part of the text.
-constexpr int64_t piece_bytes = int64_t(1) << 18;
+constexpr int64_t piece_bytes = int64_t(1) << 16;
 
 // The pieces of the `length` bytes at text (a NUL at text[length]): one for a text of at most
 // piece_bytes or for one thread, else pieces of about that size, their values counted on up to

@@ -179,7 +179,7 @@ TEST(parallel_fault_test, write_failing_in_the_pieces_of_a_large_file) {
     for (const char* mode : {"once", "sticky"}) {
       int failed = 0;
       bool converted = false;
-      for (int nth = 1; nth <= 12 && !converted; ++nth) {
+      for (int nth = 1; nth <= 64 && !converted; ++nth) {
         SCOPED_TRACE(std::string(row.name) + " " + mode + " " + std::to_string(nth));
         temp_folder folder;
         folder.write(row.input, big);
