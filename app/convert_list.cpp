@@ -10,6 +10,7 @@
 #include "convert/output_name.h"
 #include "core/except_3.h"
 #include "core/ordered_work.h"
+#include "core/paths.h"
 #include "core/thread_count.h"
 #include "output/file_writer.h"
 #include "platform/file_system.h"
@@ -107,6 +108,8 @@ struct slot {
 
 void convert_files(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
                    int32_t threads) {
+  // The listing is made: the folder of the run is known and does not change.
+  keep_current_dir();
   if (threads <= 1) {
     for (int32_t i = 0; i < names.count; ++i) convert_file(dir, names[i], settings, 1);
     return;

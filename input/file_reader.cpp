@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "core/except_3.h"
@@ -118,6 +119,9 @@ void file_reader::load_text() {
   if (load_threads > 1 && wanted >= shared_load_bytes)
     touch_pages(content.text.data, wanted, load_threads);
   content.text.data[wanted + 1000] = 0;
+  // Straight into the text in one read, without the stream's own buffer (and the stat that
+  // sizes it).
+  std::setvbuf(stream, nullptr, _IONBF, 0);
   size_t n = platform::read_file(content.text.data, static_cast<size_t>(wanted), stream);
   bool failed = n != static_cast<size_t>(wanted) || platform::stream_failed(stream);
   file_handle::close();

@@ -72,6 +72,7 @@ class file_writer : public file_out, public out_buffer {
   }
   void write_out_older();
   void grow_room(int32_t n);
+  void unbuffer();
   // Everything buffered to the stream, up to a NUL among it; false when the stream refused.
   bool write_out_all();
   bool write_bytes(const char* p, int32_t n);

@@ -41,7 +41,8 @@ FILE* open_file(const char* name, const char* mode) {
     return f;
   }
   // Only a regular file is read: a folder, a device or a FIFO is refused. Non-blocking, so that
-  // opening a FIFO with no writer returns at once and can be refused.
+  // opening a FIFO with no writer returns at once and can be refused; on the regular file that
+  // is left the flag changes nothing, and stays.
   bool update = std::strchr(mode, '+') != nullptr;
   int fd = open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -51,11 +52,6 @@ FILE* open_file(const char* name, const char* mode) {
     int why = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     close(fd);
     errno = why;
-    return nullptr;
-  }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
-    close(fd);
     return nullptr;
   }
   FILE* f = fdopen(fd, mode);
@@ -87,18 +83,14 @@ FILE* open_file_to_rewrite(const char* name) {
     }
   }
   if (fd < 0) return nullptr;
-  // Only a regular file is written: a folder, a device or a FIFO is refused.
+  // Only a regular file is written: a folder, a device or a FIFO is refused. Non-blocking
+  // changes nothing on a regular file, and stays.
   struct stat st;
   bool known = fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
     int why = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     errno = why;
-    return nullptr;
-  }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
-    ::close(fd);
     return nullptr;
   }
   FILE* f = fdopen(fd, "r+b");
