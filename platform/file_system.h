@@ -31,6 +31,10 @@ size_t read_file(void* buffer, size_t size, FILE* stream);
 size_t write_file(const void* buffer, size_t size, FILE* stream);
 int flush_file(FILE* stream);
 int close_file(FILE* stream);
+// Reads `size` bytes at `offset` of the stream's file, past its stream and without moving it, so
+// that several threads may read parts of one file at once: the bytes read, fewer at the file's
+// end or on an error.
+size_t read_at(FILE* stream, void* buffer, size_t size, int64_t offset);
 // True when the stream's error indicator is set (a failed read, as opposed to its end).
 bool stream_failed(FILE* stream);
 // Writes out what standard output holds; false when it could not take all of it, as on a full

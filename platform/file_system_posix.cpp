@@ -108,6 +108,20 @@ FILE* create_new_file(const char* name) {
   return f;
 }
 
+size_t read_at(FILE* stream, void* buffer, size_t size, int64_t offset) {
+  if (fault_due(io_call::read)) return 0;
+  int fd = fileno(stream);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd, static_cast<char*>(buffer) + done, size - done,
+                      static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
 int end_file_here(FILE* stream) {
   if (fault_due(io_call::cut)) return -1;
   if (std::fflush(stream) != 0) return -1;

@@ -62,6 +62,25 @@ FILE* create_new_file(const char* name) {
   return f;
 }
 
+size_t read_at(FILE* stream, void* buffer, size_t size, int64_t offset) {
+  if (fault_due(io_call::read)) return 0;
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at;
+    std::memset(&at, 0, sizeof at);
+    uint64_t where = static_cast<uint64_t>(offset) + done;
+    at.Offset = static_cast<DWORD>(where & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(where >> 32);
+    size_t left = size - done;
+    DWORD want = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(file, static_cast<char*>(buffer) + done, want, &got, &at) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 int end_file_here(FILE* stream) {
   if (fault_due(io_call::cut)) return -1;
   if (std::fflush(stream) != 0) return -1;

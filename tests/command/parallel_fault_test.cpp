@@ -211,3 +211,21 @@ TEST(parallel_fault_test, write_failing_in_the_pieces_of_a_large_file) {
     }
   }
 }
+
+// A file large enough to be read in parts side by side: a read failing in any part stops the
+// run with the read error, and no output is made.
+TEST(parallel_fault_test, read_failing_in_a_part_of_a_large_file) {
+  std::string big;
+  while (big.size() < (5u << 20)) big += large_text();
+  for (int nth : {1, 6, 16}) {
+    SCOPED_TRACE(nth);
+    temp_folder folder;
+    folder.write("big.dat", big);
+    auto r =
+        run_helper("command_faulty", {"read", std::to_string(nth), "once", "1.5406", "big.dat"},
+                   folder.path(), {four_threads});
+    EXPECT_EQ(r.out, "Processing\n Cannot read file big.dat\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"big.dat", "ravelmap.tmp"}));
+  }
+}
