@@ -40,6 +40,18 @@ std::string large_text() {
 
 const std::string four_threads = "OMP_NUM_THREADS=4";
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool thread_sanitizer_build = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool thread_sanitizer_build = true;
+#else
+constexpr bool thread_sanitizer_build = false;
+#endif
+#else
+constexpr bool thread_sanitizer_build = false;
+#endif
+
 }  // namespace
 
 // The write of file k of 40 fails, every output there from an earlier run: the outputs are
@@ -70,6 +82,8 @@ TEST(parallel_fault_test, write_failing_in_file_k_of_n) {
 // line, every file before it converted, no output made for a file after it, and an output there
 // from an earlier run left as it was.
 TEST(parallel_fault_test, output_too_large_for_the_limit_in_file_k_of_n) {
+  if (thread_sanitizer_build)
+    GTEST_SKIP() << "ThreadSanitizer's own memory fails under a file-size limit";
   const int n = 12;
   std::string large;
   for (int i = 0; i < 300; ++i) large += "0." + std::to_string(1000 + i) + " 123456\n";
