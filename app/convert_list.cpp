@@ -158,12 +158,12 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
             std::swap(error, s->error);
             return false;
           }
-          if (s->written_ahead) {
-            show_output_line(s->f);
-            platform::release_side_file(s->held);
-            return true;
-          }
           try {
+            if (s->written_ahead) {
+              platform::release_side_file(s->held);
+              show_output_line(s->f);
+              return true;
+            }
             if (!s->made_ahead) {
               // Read only now, after every earlier file is written.
               if (!load_input(dir, names[i], settings, s->f, read_ahead_bytes)) {
