@@ -122,6 +122,9 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
   dyn_array<bool> shared(names.count);
   find_shared_outputs(dir, names, settings, shared);
   const int32_t window = 4 * threads;
+  // Outputs are made ahead only where every one of the window can be held, besides the listing
+  // and a side file in place.
+  const bool ahead = platform::side_file_room() >= window + 2;
   int32_t start = 0;
   while (start < names.count) {
     std::unique_ptr<std::unique_ptr<slot>[]> slots(new std::unique_ptr<slot>[window]);
@@ -140,7 +143,7 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
             check_input(settings, 1, s->f);
             make_lines(settings, s->f);
             s->made_ahead = true;
-            if (!shared[i]) s->written_ahead = write_ahead(settings, s->f, s->held);
+            if (ahead && !shared[i]) s->written_ahead = write_ahead(settings, s->f, s->held);
           } catch (except_3* e) {
             s->error = e;
           } catch (...) {

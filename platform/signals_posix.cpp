@@ -75,6 +75,8 @@ int32_t hold_side_file(const char* name) {
   return -1;
 }
 
+int32_t side_file_room() { return slot_count; }
+
 void release_side_file(int32_t slot) {
   if (slot >= 0 && slot < slot_count) slots[slot].state.store(slot_free, std::memory_order_release);
 }
