@@ -366,6 +366,19 @@ TEST(switches_test, output_folder) {
        "Processing\n Output would replace its input sub\\a.xy\n",
        1,
        ""},
+      // Nor any other listed input, however the folder is spelt.
+      {"the input folder, a later listed input's name",
+       {{"in/a.dat", "1 2\n"}, {"in/a.dat.xy", "5 6\n"}},
+       {"1.5406", "in/a.dat*", "-out", "in"},
+       "Processing\n Output would replace its input in\\a.dat.xy\n",
+       1,
+       ""},
+      {"the input folder spelt otherwise",
+       {{"in/a.dat", "1 2\n"}, {"in/a.dat.xy", "5 6\n"}},
+       {"1.5406", "in/a.dat*", "-out", "in/../in"},
+       "Processing\n Output would replace its input in\\a.dat.xy\n",
+       1,
+       ""},
       {"an output folder that cannot take the file",
        {{"a.dat", "1 2\n"}, {"res/a.dat.xy/x", ""}},
        {"1.5406", "*.dat", "-out", "res"},
@@ -386,6 +399,26 @@ TEST(switches_test, output_folder) {
     }
     // Nothing beside the inputs but what was asked for, and the listing.
     EXPECT_EQ(file_count(folder), row.files.size() + 1 + (row.result_name.empty() ? 0 : 1));
+  }
+}
+
+// An output in the folder that is a link to an earlier listed input: refused at its turn, after
+// the earlier file's output, on any number of threads; the input keeps its bytes.
+TEST(switches_test, output_folder_refuses_a_link_to_a_listed_input) {
+  for (const char* threads : {"1", "4", "15"}) {
+    SCOPED_TRACE(threads);
+    temp_folder folder;
+    folder.write("in/a.dat", "1 2\n");
+    folder.write("in/b.dat", "3 4\n");
+    std::filesystem::create_directory(folder.at("res"));
+    std::filesystem::create_symlink("../in/a.dat", folder.at("res/b.dat.xy"));
+    auto r = run_ravelmap({"1.5406", "in/*.dat", "-out", "res"}, folder.path(),
+                          {std::string("OMP_NUM_THREADS=") + threads});
+    EXPECT_EQ(r.out, "Processing\n" + writing("res/a.dat.xy") +
+                         " Output would replace its input in\\a.dat\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(folder.read("in/a.dat"), "1 2\n");
+    EXPECT_EQ(folder.read("res/a.dat.xy"), expected_points({{"1", "2"}}, {1.5406}));
   }
 }
 
