@@ -139,16 +139,7 @@ void file_reader::clean_text(int32_t n) {
     const char* opening = unclosed_block(p, mode_bits);
     if (opening != nullptr) {
       if ((mode_bits & locate_unclosed) == 0) raise_error("Unclosed comment block");
-      // The line feeds before the block are all still there with keep_lf.
-      int32_t line = 1;
-      for (const char* c = p; c < opening; ++c) line += *c == '\n' ? 1 : 0;
-      except_3* e = nullptr;
-      new_except(e);
-      add_piece(e, "Unclosed comment block in file");
-      add_piece(e, name);
-      add_piece(e, "at line");
-      add_piece(e, format_int("%d", line));
-      throw e;
+      raise_unclosed_block(name, p, opening);
     }
   }
   set_text(p);
@@ -210,6 +201,18 @@ const char* unclosed_block(char* text, int32_t bits) {
   bool lines = (bits & keep_lf) != 0;
   if (hash) return lines ? strip<true, true>(text) : strip<true, false>(text);
   return lines ? strip<false, true>(text) : strip<false, false>(text);
+}
+
+void raise_unclosed_block(const sstring& name, const char* text, const char* opening) {
+  int32_t line = 1;
+  for (const char* c = text; c < opening; ++c) line += *c == '\n' ? 1 : 0;
+  except_3* e = nullptr;
+  new_except(e);
+  add_piece(e, "Unclosed comment block in file");
+  add_piece(e, name);
+  add_piece(e, "at line");
+  add_piece(e, format_int("%d", line));
+  throw e;
 }
 
 void blank_lines(char* text, int32_t n, int32_t lines) {

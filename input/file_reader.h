@@ -63,6 +63,10 @@ void remove_comments(char* text, int32_t bits);
 // The same, but an unclosed block raises nothing: its opening "/*" is returned (nullptr when
 // every block closes), the text blanked up to it.
 const char* unclosed_block(char* text, int32_t bits);
+// Raises " Unclosed comment block in file NAME at line L", L the line of `opening` (the block's
+// "/*") in `text`, whose line feeds all stand (as keep_lf leaves them): what locate_unclosed
+// raises, for any reader of a text that names its file so.
+[[noreturn]] void raise_unclosed_block(const sstring& name, const char* text, const char* opening);
 // Blanks out the first `lines` lines of the n bytes at text, keeping their line feeds.
 void blank_lines(char* text, int32_t n, int32_t lines);
 
