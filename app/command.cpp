@@ -3,10 +3,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "app/convert_file.h"
 #include "app/convert_list.h"
 #include "app/list_files.h"
+#include "convert/listed_inputs.h"
 #include "convert/point_physics.h"
 #include "core/dyn_array.h"
 #include "core/except_3.h"
@@ -136,6 +138,12 @@ void run_conversions(const command_line& command, void (*after_listing)()) {
   // Read only now, after the listing, and not validated: text that is no number gives 0.
   settings.wavelength = std::atof(command.wavelength);
   if (command.kev) settings.wavelength = wavelength_of_energy(settings.wavelength);
+  // The output folder may hold listed inputs too; none of them is replaced.
+  std::unique_ptr<listed_inputs> listed;
+  if (settings.out_dir.size() != 0) {
+    listed.reset(new listed_inputs(dir, names));
+    settings.listed = listed.get();
+  }
   convert_files(dir, names, settings, thread_count());
 }
 

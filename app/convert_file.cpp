@@ -1,5 +1,6 @@
 #include "app/convert_file.h"
 
+#include "convert/listed_inputs.h"
 #include "convert/output_name.h"
 #include "core/except_3.h"
 #include "input/file_reader.h"
@@ -43,6 +44,9 @@ void make_lines(const conversion& settings, prepared_file& f) {
 void write_output(const conversion& settings, int32_t threads, prepared_file& f) {
   if (lands_on_input(f.input, f.output, settings))
     raise_error("Output would replace its input", &f.reader->name);
+  const sstring* listed =
+      settings.listed == nullptr ? nullptr : settings.listed->replaced_by(f.output);
+  if (listed != nullptr) raise_error("Output would replace its input", listed);
   current_out().write_text("   Writing to file: ").write_string(f.output).write_text("\n");
   auto write_lines = [&](file_writer& writer) {
     if (f.lines_made)

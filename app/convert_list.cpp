@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -18,22 +19,43 @@ namespace {
 // gets every thread to itself when its turn comes.
 constexpr int64_t read_ahead_bytes = 4 * piece_bytes;
 
-// Files whose input may be what an earlier file writes (its output, or the file a link of that
-// name points to): they are read only after that earlier file is written.
+// Calls `each` with the name and with every name its chain of symbolic links leads to, existing
+// or not (at most 40 links, as the system follows them).
+template <class visit>
+void for_each_link_name(const sstring& name, visit each) {
+  each(name);
+  char next[4096];
+  sstring at(name);
+  for (int32_t hops = 0; hops < 40 && platform::next_link_name(at.data, next, sizeof next);
+       ++hops) {
+    at.assign(next);
+    each(at);
+  }
+}
+
+// Files whose input may be what an earlier file writes: they are read only after that earlier
+// file is written. An input may be an earlier output by name, now or once that output is made
+// (an output that does not exist yet, or a link that points to it), or by the file it is now:
+// a hard link, or a link of any name, to an output that exists. Decided once, before anything
+// is written, so that every thread count reads the same files at the same turns.
 void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
                     dyn_array<bool>& dependent) {
   std::unordered_set<std::string> written;
+  std::set<platform::file_id> written_files;
   for (int32_t i = 0; i < names.count; ++i) {
     sstring input(dir);
     input.append(names[i].range());
-    dependent[i] = written.count(file_name_key(input)) != 0;
+    bool waits = false;
+    for_each_link_name(
+        input, [&](const sstring& n) { waits = waits || written.count(file_name_key(n)) != 0; });
+    platform::file_id id;
+    if (platform::file_identity(input.data, id)) waits = waits || written_files.count(id) != 0;
+    dependent[i] = waits;
     sstring output;
     output_name(input, settings, output);
-    written.insert(file_name_key(output));
-    // An in-place output through a symbolic link replaces the file the link points to.
-    char target[4096];
-    if (platform::link_target(output.data, target, sizeof target))
-      written.insert(file_name_key(sstring(target)));
+    // An output through a symbolic link writes the file the link ends at.
+    for_each_link_name(output, [&](const sstring& n) { written.insert(file_name_key(n)); });
+    if (platform::file_identity(output.data, id)) written_files.insert(id);
   }
 }
 

@@ -16,7 +16,8 @@ int32_t conversion::reader_bits() const {
   // write-protected data file converts.
   int32_t bits = open_on_create | load_on_open | strip_comments | read_only;
   if (hash) bits |= hash_comments;
-  // Line numbers of strict errors count the line feeds that blocks would blank.
-  if (strict) bits |= keep_lf;
+  // Line numbers of strict errors count the line feeds that blocks would blank; an unclosed
+  // block says where it opened.
+  if (strict) bits |= keep_lf | locate_unclosed;
   return bits;
 }

@@ -7,6 +7,8 @@
 #include "convert/axis_unit.h"
 #include "core/sstring.h"
 
+class listed_inputs;
+
 struct conversion {
   axis_unit from = axis_unit::q_A;          // q_A, or q_nm with -nm
   axis_unit to = axis_unit::two_theta_deg;  // the only output axis so far
@@ -18,6 +20,9 @@ struct conversion {
   bool xye = false;             // values in threes: Q, intensity, σ
   bool strict = false;          // words, incomplete points and Q without an angle raise
   sstring out_dir;              // the outputs' folder, ending in a separator; "" beside the input
+  // With an output folder, the run's inputs, none of which an output may replace; set once the
+  // listing is made (nullptr: only each file's own input is looked at).
+  const listed_inputs* listed = nullptr;
 
   // The outputs' folder as the user gave it, joined as the user writes names on this system.
   void set_out_dir(const char* folder);

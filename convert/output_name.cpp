@@ -49,6 +49,13 @@ std::string file_name_key(const sstring& path) {
   return key;
 }
 
+std::string file_path_key(const sstring& path) {
+  const bool ignore_case = platform::names_ignore_case();
+  std::string key;
+  for (int32_t i = 0; i < path.size(); ++i) key += compared(path.data[i], ignore_case);
+  return key;
+}
+
 bool replaces_in_place(const sstring& input, const sstring& output, const conversion& settings) {
   return settings.out_dir.size() == 0 && same_file_name(output, input);
 }

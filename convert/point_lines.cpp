@@ -24,6 +24,10 @@ void put_line(sink& out, double x, double y, double sigma) {
   }
 }
 
+// A corrected intensity times the file's scale; a nan or inf one, left out of the sums, keeps
+// its own value (0 × inf would make it nan).
+double scaled(double scale, double y) { return std::isfinite(y) ? scale * y : y; }
+
 }  // namespace
 
 void text_block::grow(int32_t n) {
@@ -50,9 +54,9 @@ void lines_from_text(const text_piece& piece, const conversion& settings,
     if (per_point == 3) {
       double sigma = next_value(p);
       if (correct) sigma = std::fabs(factor) * sigma;
-      put_line<true>(out, x, scale * y, sigma_scale * sigma);
+      put_line<true>(out, x, scaled(scale, y), sigma_scale * sigma);
     } else {
-      put_line<false>(out, x, scale * y, 0.0);
+      put_line<false>(out, x, scaled(scale, y), 0.0);
     }
   }
 }
@@ -62,10 +66,10 @@ void lines_from_values(const piece_values& values, bool with_sigma, double scale
   const double sigma_scale = std::fabs(scale);
   for (int32_t i = 0; i < values.two_theta.count; ++i) {
     if (with_sigma)
-      put_line<true>(out, values.two_theta[i], scale * values.intensity[i],
+      put_line<true>(out, values.two_theta[i], scaled(scale, values.intensity[i]),
                      sigma_scale * values.sigma[i]);
     else
-      put_line<false>(out, values.two_theta[i], scale * values.intensity[i], 0.0);
+      put_line<false>(out, values.two_theta[i], scaled(scale, values.intensity[i]), 0.0);
   }
 }
 

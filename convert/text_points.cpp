@@ -28,13 +28,31 @@ int32_t line_at(const char* text, int64_t at) {
   return line;
 }
 
+// A word as a message shows it: whole up to 40 characters, else its first 40 and "...", so that
+// a file of one long word does not fill the console. A UTF-8 character is never cut.
+sstring shortened(const sstring& word) {
+  constexpr int32_t shown_characters = 40;
+  int32_t characters = 0;
+  for (int32_t i = 0; i < word.size(); ++i) {
+    // A byte that continues a UTF-8 character starts none.
+    if ((static_cast<unsigned char>(word.data[i]) & 0xC0) == 0x80) continue;
+    if (characters == shown_characters) {
+      sstring cut(str_range(word.data, word.data + i));
+      cut.append("...");
+      return cut;
+    }
+    ++characters;
+  }
+  return word;
+}
+
 // " CAUSE [WHAT] in file NAME at line L", NAME as opened.
 [[noreturn]] void raise_in_file(const char* cause, const sstring* what, file_reader& reader,
                                 int64_t at) {
   except_3* e = nullptr;
   new_except(e);
   add_piece(e, cause);
-  if (what != nullptr) add_piece(e, *what);
+  if (what != nullptr) add_piece(e, shortened(*what));
   add_piece(e, "in file");
   add_piece(e, reader.name);
   add_piece(e, "at line");
@@ -62,6 +80,12 @@ void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reade
       const char* q = faults[i].no_angle;
       sstring shown(str_range(q, find_token_end(q)));
       raise_in_file("No angle for Q", &shown, reader, q - reader.text);
+    }
+  for (int32_t i = 0; i < n; ++i)
+    if (faults[i].non_finite != nullptr) {
+      const char* y = faults[i].non_finite;
+      sstring shown(str_range(y, find_token_end(y)));
+      raise_in_file("Not a finite intensity", &shown, reader, y - reader.text);
     }
 }
 
@@ -125,6 +149,7 @@ void read_piece_points(const text_piece& piece, const conversion& settings,
     p = skip_white_text(p);
     if (*p == 0 || p >= piece.end) return;
     const char* q_token = p;
+    const char* intensity_token = nullptr;
     double v[3] = {0, 0, 0};
     for (int32_t j = 0; j < per_point; ++j) {
       p = skip_white_text(p);
@@ -136,11 +161,14 @@ void read_piece_points(const text_piece& piece, const conversion& settings,
         faults.word = p;
         return;
       }
+      if (j == 1) intensity_token = p;
       v[j] = next_value(p);
     }
     double theta = physics.theta(v[0]);
     if (settings.strict && std::isnan(theta) && faults.no_angle == nullptr)
       faults.no_angle = q_token;
+    if (settings.strict && !std::isfinite(v[1]) && faults.non_finite == nullptr)
+      faults.non_finite = intensity_token;
     if (kept != nullptr) {
       double factor = physics.jacobian(theta);
       kept->two_theta.push_back(point_physics::two_theta_deg(theta));

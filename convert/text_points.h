@@ -28,9 +28,10 @@ void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<tex
 // With -strict, the first fault of a piece in text order; a piece stops looking at its first
 // word.
 struct piece_faults {
-  const char* word = nullptr;      // the first value that is no number
-  const char* no_angle = nullptr;  // the Q of the first point without an angle
-  bool cut_short = false;          // the text ends inside its last point
+  const char* word = nullptr;        // the first value that is no number
+  const char* no_angle = nullptr;    // the Q of the first point without an angle
+  const char* non_finite = nullptr;  // the first intensity that is nan or inf
+  bool cut_short = false;            // the text ends inside its last point
 };
 
 // The converted values of a piece's points, kept with -correct: its scale factor needs every
@@ -64,8 +65,9 @@ struct text_points {
 
 // Cuts the reader's loaded text of `length` bytes into pieces and, with -correct or -strict,
 // reads their points on up to `threads` threads. With -strict raises the first fault of the
-// points, words first, then a cut last point, then Q without an angle, each the first of its
-// kind in text order: " CAUSE [WHAT] in file NAME at line L", NAME as the reader opened it.
+// points, words first, then a cut last point, then Q without an angle, then an intensity that
+// is nan or inf, each the first of its kind in text order: " CAUSE [WHAT] in file NAME at line
+// L", NAME as the reader opened it, WHAT at most its first 40 characters and "...".
 // With -correct keeps the values and sums them, point after point in text order, into the
 // scale.
 void read_text_points(file_reader& reader, int64_t length, const conversion& settings,

@@ -366,6 +366,19 @@ TEST(switches_test, output_folder) {
        "Processing\n Output would replace its input sub\\a.xy\n",
        1,
        ""},
+      // Nor any other listed input, however the folder is spelt.
+      {"the input folder, a later listed input's name",
+       {{"in/a.dat", "1 2\n"}, {"in/a.dat.xy", "5 6\n"}},
+       {"1.5406", "in/a.dat*", "-out", "in"},
+       "Processing\n Output would replace its input in\\a.dat.xy\n",
+       1,
+       ""},
+      {"the input folder spelt otherwise",
+       {{"in/a.dat", "1 2\n"}, {"in/a.dat.xy", "5 6\n"}},
+       {"1.5406", "in/a.dat*", "-out", "in/../in"},
+       "Processing\n Output would replace its input in\\a.dat.xy\n",
+       1,
+       ""},
       {"an output folder that cannot take the file",
        {{"a.dat", "1 2\n"}, {"res/a.dat.xy/x", ""}},
        {"1.5406", "*.dat", "-out", "res"},
@@ -386,6 +399,26 @@ TEST(switches_test, output_folder) {
     }
     // Nothing beside the inputs but what was asked for, and the listing.
     EXPECT_EQ(file_count(folder), row.files.size() + 1 + (row.result_name.empty() ? 0 : 1));
+  }
+}
+
+// An output in the folder that is a link to an earlier listed input: refused at its turn, after
+// the earlier file's output, on any number of threads; the input keeps its bytes.
+TEST(switches_test, output_folder_refuses_a_link_to_a_listed_input) {
+  for (const char* threads : {"1", "4", "15"}) {
+    SCOPED_TRACE(threads);
+    temp_folder folder;
+    folder.write("in/a.dat", "1 2\n");
+    folder.write("in/b.dat", "3 4\n");
+    std::filesystem::create_directory(folder.at("res"));
+    std::filesystem::create_symlink("../in/a.dat", folder.at("res/b.dat.xy"));
+    auto r = run_ravelmap({"1.5406", "in/*.dat", "-out", "res"}, folder.path(),
+                          {std::string("OMP_NUM_THREADS=") + threads});
+    EXPECT_EQ(r.out, "Processing\n" + writing("res/a.dat.xy") +
+                         " Output would replace its input in\\a.dat\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(folder.read("in/a.dat"), "1 2\n");
+    EXPECT_EQ(folder.read("res/a.dat.xy"), expected_points({{"1", "2"}}, {1.5406}));
   }
 }
 
@@ -436,6 +469,34 @@ TEST(switches_test, strict_errors) {
        {{"a.dat", "title\n1 2\n3 4 5\n"}},
        {"1.5406", "a.dat", "-strict", "-skip", "1"},
        " Incomplete last point in file a.dat at line 3\n"},
+      {"a nan intensity",
+       {{"a.dat", "1 2\n0.9 nan\n"}},
+       {"1.5406", "a.dat", "-strict", "-correct"},
+       " Not a finite intensity nan in file a.dat at line 2\n"},
+      {"an intensity beyond the doubles",
+       {{"a.dat", "1 2 0.9\n1e309\n"}},
+       {"1.5406", "a.dat", "-strict"},
+       " Not a finite intensity 1e309 in file a.dat at line 2\n"},
+      {"a long word shown by its start",
+       {{"a.dat", "1 2\n" + std::string(10 << 20, 'w') + "\n"}},
+       {"1.5406", "a.dat", "-strict"},
+       " Not a number " + std::string(40, 'w') + "... in file a.dat at line 2\n"},
+      {"a word of 40 characters shown whole",
+       {{"a.dat", std::string(39, 'w') + "\xc3\xa9 1\n"}},
+       {"1.5406", "a.dat", "-strict"},
+       " Not a number " + std::string(39, 'w') + "\xc3\xa9 in file a.dat at line 1\n"},
+      {"a word of 41 characters, its UTF-8 characters counted whole",
+       {{"a.dat", std::string(39, 'w') + "\xc3\xa9x 1\n"}},
+       {"1.5406", "a.dat", "-strict"},
+       " Not a number " + std::string(39, 'w') + "\xc3\xa9... in file a.dat at line 1\n"},
+      {"an unclosed block, at the line where it opened",
+       {{"a.dat", "1 2\r\n' /* not this one\n/* a\n/* b */\n3 4\n"}},
+       {"1.5406", "a.dat", "-strict"},
+       " Unclosed comment block in file a.dat at line 3\n"},
+      {"an unclosed block after skipped lines",
+       {{"sub/a.dat", "title /*\n1 2 /*\n"}},
+       {"1.5406", "sub/a.dat", "-strict", "-skip", "1"},
+       " Unclosed comment block in file sub\\a.dat at line 2\n"},
       {"the second file",
        {{"a.dat", "1 2\n"}, {"b.dat", "1 2 junk 3\n"}},
        {"1.5406", "*.dat", "-strict"},
@@ -460,7 +521,7 @@ TEST(switches_test, strict_accepts_clean_files_and_matches_the_plain_run) {
     std::string input;
     args_list switches;
   } cases[] = {
-      {"pairs of every number form", "1 2\n-0.5 3e2\n.5 1E-3\n2. +4\n1 nan\n1 inf\n", {}},
+      {"pairs of every number form", "1 2\n-0.5 3e2\n.5 1E-3\n2. +4\n-0 0x1p-2\n", {}},
       {"pyFAI with -hash -nm", fixture("pyfai.xy"), {"-hash", "-nm"}},
       {"Fit2D with -skip 4", fixture("fit2d.chi"), {"-skip", "4"}},
       {"GSAS with -xye -correct", fixture("gsas.xye"), {"-xye", "-correct"}},

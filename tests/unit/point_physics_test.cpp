@@ -41,13 +41,18 @@ TEST(point_physics_test, wavelength_of_an_energy) {
   EXPECT_NEAR(wavelength_of_energy(12.398419843320026), 1.0, 1e-15);
 }
 
-// The scale keeps Σ|I| over the points that have an angle; a point without one counts nowhere.
+// The scale keeps Σ|I| over the points that have an angle and a finite corrected intensity; any
+// other point counts nowhere.
 TEST(point_physics_test, rescale_sums) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   rescale_sums sums;
   sums.add(10.0, 4.0, 2.0);
   sums.add(20.0, -6.0, -3.0);
   sums.add(nan, 1000.0, nan);
+  sums.add(15.0, nan, nan);
+  sums.add(16.0, inf, inf);
+  sums.add(17.0, 1e308, -inf);  // finite as read, overflowed by the correction
   EXPECT_DOUBLE_EQ(sums.scale(), 2.0);
   // Nothing corrected to divide by: a tiny divisor instead of a division by zero.
   rescale_sums zero;
