@@ -30,6 +30,7 @@ const char* const switch_help =
     " -nm              Q is in 1/nm (the wavelength stays in Angstrom)\n"
     " -out DIR         write the outputs into the existing folder DIR\n"
     " -strict          stop at words, cut points, Q without an angle, no match, bad wavelength\n"
+    " -auto            read each file's header: columns, unit, wavelength (WAVELENGTH: file)\n"
     " --help           show this text\n"
     " --version        show the version\n";
 
@@ -94,6 +95,7 @@ command_line read_command_line(int argc, char** argv) {
       command.kev = true;
     } else if (c_str_equal(argv[i], "-nm")) {
       command.settings.from = axis_unit::q_nm;
+      command.settings.unit_switch = true;
     } else if (c_str_equal(argv[i], "-strict")) {
       command.settings.strict = true;
     } else if (c_str_equal(argv[i], "-skip")) {
@@ -105,9 +107,17 @@ command_line read_command_line(int argc, char** argv) {
       if (i + 1 == argc || !platform::is_directory(argv[i + 1]))
         refuse(usage, "Switch -out needs an existing folder");
       command.settings.set_out_dir(argv[++i]);
+    } else if (c_str_equal(argv[i], "-auto")) {
+      command.settings.auto_header = true;
     } else {
       refuse(usage, "Unknown switch ", argv[i]);
     }
+  }
+  // Each file's own wavelength is known only from its header.
+  if (c_str_equal(command.wavelength, "file")) {
+    if (!command.settings.auto_header)
+      refuse(usage, "Wavelength file needs -auto, which reads each file's own");
+    command.settings.wavelength_from_file = true;
   }
   // An energy of 0, or one that is no number, has no wavelength.
   if (command.kev && !positive_number(command.wavelength))
@@ -116,7 +126,8 @@ command_line read_command_line(int argc, char** argv) {
 }
 
 void run_conversions(const command_line& command, void (*after_listing)()) {
-  if (command.settings.strict && !command.kev && !positive_number(command.wavelength)) {
+  if (command.settings.strict && !command.kev && !command.settings.wavelength_from_file &&
+      !positive_number(command.wavelength)) {
     sstring shown(command.wavelength);
     raise_error("Not a positive wavelength", &shown);
   }
@@ -135,6 +146,8 @@ void run_conversions(const command_line& command, void (*after_listing)()) {
   conversion settings = command.settings;
   // Read only now, after the listing, and not validated: text that is no number gives 0.
   settings.wavelength = std::atof(command.wavelength);
+  settings.command_value = settings.wavelength;
+  settings.kev = command.kev;
   if (command.kev) settings.wavelength = wavelength_of_energy(settings.wavelength);
   convert_files(dir, names, settings, thread_count());
 }

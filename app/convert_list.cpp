@@ -18,6 +18,16 @@ namespace {
 // gets every thread to itself when its turn comes.
 constexpr int64_t read_ahead_bytes = 4 * piece_bytes;
 
+// With -auto a file's header decides whether its output has σ, and so its name: both count.
+void insert_sigma_output(const sstring& input, const conversion& settings,
+                         std::unordered_set<std::string>& written) {
+  conversion other = settings;
+  other.xye = !settings.xye;
+  sstring output;
+  output_name(input, other, output);
+  written.insert(file_name_key(output));
+}
+
 // Files whose input may be what an earlier file writes (its output, or the file a link of that
 // name points to): they are read only after that earlier file is written.
 void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
@@ -30,6 +40,7 @@ void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const c
     sstring output;
     output_name(input, settings, output);
     written.insert(file_name_key(output));
+    if (settings.auto_header) insert_sigma_output(input, settings, written);
     // An in-place output through a symbolic link replaces the file the link points to.
     char target[4096];
     if (platform::link_target(output.data, target, sizeof target))

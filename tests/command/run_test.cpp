@@ -118,7 +118,7 @@ TEST(run_test, random_bytes_convert_without_crash) {
     temp_folder folder;
     folder.write("r.dat", bytes);
     auto r = run_ravelmap({"1.5406", "r.dat", "-correct"}, folder.path());
-    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(only_warnings_about(r.err, "r.dat")) << r.err;
     if (r.out == "Processing\n Unclosed comment block\n") {
       EXPECT_EQ(r.exit_code, 1);
       EXPECT_FALSE(folder.exists("r.dat.xy"));

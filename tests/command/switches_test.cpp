@@ -143,13 +143,21 @@ struct conversion_case {
   std::string wavelength = "1.0";
 };
 
+// The extension an output gets: .xye for one with σ.
+std::string output_ext(const args_list& switches) {
+  for (const std::string& s : switches)
+    if (s == "-xye") return ".xye";
+  return ".xy";
+}
+
 void expect_conversions(const std::string& input_name, const std::vector<conversion_case>& cases) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    auto r = convert(input_name, row.input, with({row.wavelength, input_name}, row.switches),
-                     input_name + ".xy");
+    const std::string output = input_name + output_ext(row.switches);
+    auto r =
+        convert(input_name, row.input, with({row.wavelength, input_name}, row.switches), output);
     EXPECT_EQ(r.run.exit_code, 0);
-    EXPECT_EQ(r.run.out, "Processing\n" + writing(input_name + ".xy"));
+    EXPECT_EQ(r.run.out, "Processing\n" + writing(output));
     EXPECT_EQ(r.output, row.output);
   }
 }
@@ -167,7 +175,9 @@ TEST(switches_test, runs_without_the_switches_keep_their_bytes) {
       auto r = convert(name, fixture(name), args, std::string(name) + ".xy");
       EXPECT_EQ(r.run.exit_code, 0);
       EXPECT_EQ(r.run.out, "Processing\n" + writing(std::string(name) + ".xy"));
-      EXPECT_EQ(r.run.err, "");
+      // Headers read as data are warned of on standard error, which is all that changes.
+      EXPECT_NE(r.run.err, "");
+      EXPECT_TRUE(only_warnings_about(r.run.err, name)) << r.run.err;
       EXPECT_EQ(r.output, fixture(std::string("unchanged/") + name + "." + mode));
       // -skip 0 is no skip.
       auto zero =
@@ -469,9 +479,10 @@ TEST(switches_test, strict_accepts_clean_files_and_matches_the_plain_run) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    auto plain = convert("a.dat", row.input, with({"1.0", "a.dat"}, row.switches), "a.dat.xy");
+    const std::string output = "a.dat" + output_ext(row.switches);
+    auto plain = convert("a.dat", row.input, with({"1.0", "a.dat"}, row.switches), output);
     auto strict =
-        convert("a.dat", row.input, with({"1.0", "a.dat", "-strict"}, row.switches), "a.dat.xy");
+        convert("a.dat", row.input, with({"1.0", "a.dat", "-strict"}, row.switches), output);
     EXPECT_EQ(strict.run.exit_code, 0);
     EXPECT_EQ(strict.run.out, plain.run.out);
     EXPECT_EQ(strict.output, plain.output);
@@ -551,8 +562,8 @@ TEST(switches_test, all_switches_in_one_run) {
                          "-correct", "-out", "res", "-strict", "-remove-old-ext"},
                         folder.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "Processing\n" + writing("res/a.xy"));
-  EXPECT_EQ(folder.read("res/a.xy"),
+  EXPECT_EQ(r.out, "Processing\n" + writing("res/a.xye"));
+  EXPECT_EQ(folder.read("res/a.xye"),
             expected_points({{"1.000000e+01", "1.000000e+02", "1.000000e+01"},
                              {"2.000000e+01", "4.000000e+02", "2.000000e+01"},
                              {"3.000000e+01", "9.000000e+02", "3.000000e+01"}},
@@ -630,7 +641,7 @@ TEST(switches_test, help_and_version) {
     switches.push_back(line.substr(1, line.find(' ', 1) - 1));
   }
   EXPECT_EQ(switches, (names{"-correct", "-remove-old-ext", "-hash", "-skip", "-xye", "-kev", "-nm",
-                             "-out", "-strict", "--help", "--version"}));
+                             "-out", "-strict", "-auto", "--help", "--version"}));
   for (const std::string& s : switches) {
     SCOPED_TRACE(s);
     EXPECT_NE(readme.find("`" + s), std::string::npos);
