@@ -69,9 +69,9 @@ run_case() {
   local problems=()
   [ "$linux_code" = "$windows_code" ] ||
     problems+=("exit code $windows_code, Linux $linux_code")
-  # A name on the console may hold either separator (the one put after -out's folder is each
-  # system's own); elsewhere the bytes are the same.
-  local names='tr{\\}{/} if /^(   Writing to file: | Cannot open file )/'
+  # A name on the console may hold either separator (the one put after -out's folder, and the
+  # names in error messages, are each system's own); elsewhere the bytes are the same.
+  local names='tr{\\}{/} if /^(   Writing to file: | [A-Z])/'
   perl -pe "s/\n/\r\n/; $names" "$here/linux.out" >"$here/expected.out"
   perl -pe "$names" "$here/windows.out" >"$here/shown.out"
   cmp -s "$here/expected.out" "$here/shown.out" || problems+=("console output differs")

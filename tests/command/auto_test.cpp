@@ -234,9 +234,9 @@ TEST(auto_test, second_run_refuses_its_outputs) {
 
 // The word "file" for the wavelength asks for each file's own, which only -auto reads.
 TEST(auto_test, wavelength_file_needs_auto) {
-  expect_refused(
-      {"file", "a.dat"},
-      std::string(usage_text) + "\n\nWavelength file needs -auto, which reads each file's own\n");
+  expect_refused({"file", "a.dat"},
+                 std::string(usage_text) +
+                     "\n\nWavelength file needs -auto, which reads each file's own\n" + usage_hint);
 }
 
 // Without -strict, a file whose data look wrong is converted as before, and standard error says

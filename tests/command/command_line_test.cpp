@@ -17,16 +17,16 @@ TEST(command_line_test, refused_command_lines_touch_nothing) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{}, usage},
-      {{"1.5"}, usage},
-      {{"1.5", "*.dat", "-Correct"}, usage + "\n\nUnknown switch -Correct\n"},
-      {{"1.5", "*.dat", "-correct", "-x"}, usage + "\n\nUnknown switch -x\n"},
+      {{}, usage + "\n\n" + usage_hint},
+      {{"1.5"}, usage + "\n\n" + usage_hint},
+      {{"1.5", "*.dat", "-Correct"}, usage + "\n\nUnknown switch -Correct\n" + usage_hint},
+      {{"1.5", "*.dat", "-correct", "-x"}, usage + "\n\nUnknown switch -x\n" + usage_hint},
       {{"1.5", "*.dat", "-remove-old-ext", "-correct", "-remove-old-ext", "--correct"},
-       usage + "\n\nUnknown switch --correct\n"},
-      {{"1.5", "*.dat", "-correct "}, usage + "\n\nUnknown switch -correct \n"},
-      {{"1.5", "*.dat", ""}, usage + "\n\nUnknown switch \n"},
+       usage + "\n\nUnknown switch --correct\n" + usage_hint},
+      {{"1.5", "*.dat", "-correct "}, usage + "\n\nUnknown switch -correct \n" + usage_hint},
+      {{"1.5", "*.dat", ""}, usage + "\n\nUnknown switch \n" + usage_hint},
       // The first unknown switch ends the scan.
-      {{"1.5", "*.dat", "-a", "-b"}, usage + "\n\nUnknown switch -a\n"},
+      {{"1.5", "*.dat", "-a", "-b"}, usage + "\n\nUnknown switch -a\n" + usage_hint},
   };
   for (const auto& row : cases) expect_refused(row.args, row.out);
 }

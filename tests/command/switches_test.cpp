@@ -373,13 +373,13 @@ TEST(switches_test, output_folder) {
       {"the same folder spelt otherwise",
        {{"sub/a.xy", "1 2\n"}},
        {"1.5406", "sub/*.xy", "-remove-old-ext", "-out", "sub/../sub"},
-       "Processing\n Output would replace its input sub\\a.xy\n",
+       "Processing\n Output would replace its input sub/a.xy\n",
        1,
        ""},
       {"an output folder that cannot take the file",
        {{"a.dat", "1 2\n"}, {"res/a.dat.xy/x", ""}},
        {"1.5406", "*.dat", "-out", "res"},
-       "Processing\n" + writing("res/a.dat.xy") + " Cannot open file res\\a.dat.xy\n",
+       "Processing\n" + writing("res/a.dat.xy") + " Cannot open file res/a.dat.xy\n",
        1,
        ""},
   };
@@ -409,7 +409,7 @@ TEST(switches_test, strict_errors) {
       {"a word",
        {{"scans/run3.dat", "1 2\n3 abc\n"}},
        {"1.5406", "scans/*.dat", "-strict"},
-       " Not a number abc in file scans\\run3.dat at line 2\n"},
+       " Not a number abc in file scans/run3.dat at line 2\n"},
       {"a number with a comma",
        {{"a.dat", "1 2\n12.5, 3\n"}},
        {"1.5406", "a.dat", "-strict"},
@@ -504,7 +504,7 @@ TEST(switches_test, strict_run_errors_before_any_file) {
        true},
       {"its name as messages show names",
        {"1.5", "sub/*.none", "-strict"},
-       " No file matches sub\\*.none\n",
+       " No file matches sub/*.none\n",
        "File Not Found\n",
        true},
       {"a wavelength of 0", {"0", "*.dat", "-strict"}, " Not a positive wavelength 0\n", "", false},
@@ -582,10 +582,11 @@ TEST(switches_test, all_switches_in_one_run) {
 
 TEST(switches_test, switch_values_refused) {
   const std::string usage = usage_text;
-  const std::string skip = usage + "\n\nSwitch -skip needs a whole number of lines, 0 or more\n";
-  const std::string out = usage + "\n\nSwitch -out needs an existing folder\n";
+  const std::string skip =
+      usage + "\n\nSwitch -skip needs a whole number of lines, 0 or more\n" + usage_hint;
+  const std::string out = usage + "\n\nSwitch -out needs an existing folder\n" + usage_hint;
   const std::string kev =
-      usage + "\n\nSwitch -kev needs a positive energy in keV as the wavelength\n";
+      usage + "\n\nSwitch -kev needs a positive energy in keV as the wavelength\n" + usage_hint;
   struct {
     args_list args;
     std::string out;
@@ -609,7 +610,7 @@ TEST(switches_test, switch_values_refused) {
       {{"", "*.dat", "-kev", "-strict"}, kev},
       {{"inf", "*.dat", "-strict", "-kev"}, kev},
       // The first fault in the order given is the one shown.
-      {{"1.5", "*.dat", "-bad", "-skip"}, usage + "\n\nUnknown switch -bad\n"},
+      {{"1.5", "*.dat", "-bad", "-skip"}, usage + "\n\nUnknown switch -bad\n" + usage_hint},
       {{"0", "*.dat", "-kev", "-out", "missing"}, out},
   };
   for (const auto& row : cases) expect_refused(row.args, row.out);
@@ -650,17 +651,22 @@ TEST(switches_test, help_and_version) {
     EXPECT_NE(man.find(".B " + roff), std::string::npos);
   }
 
+  // -h is the short form.
+  auto short_help = run_ravelmap({"-h"}, folder.path());
+  EXPECT_EQ(short_help.exit_code, 0);
+  EXPECT_EQ(short_help.out, help.out);
+
   // Not alone, or spelt otherwise: as before.
   struct {
     args_list args;
     std::string out;
     int exit_code;
   } others[] = {
-      {{"-help"}, usage, 1},
-      {{"--HELP"}, usage, 1},
-      {{"-v"}, usage, 1},
+      {{"-help"}, usage + "\n\n" + usage_hint, 1},
+      {{"--HELP"}, usage + "\n\n" + usage_hint, 1},
+      {{"-v"}, usage + "\n\n" + usage_hint, 1},
       {{"--help", "*.none"}, "Processing\n", 0},
-      {{"1.5", "*.none", "--version"}, usage + "\n\nUnknown switch --version\n", 1},
+      {{"1.5", "*.none", "--version"}, usage + "\n\nUnknown switch --version\n" + usage_hint, 1},
   };
   for (const auto& row : others) {
     SCOPED_TRACE(trace_of(row.args));
