@@ -55,7 +55,8 @@ void warn_of_counts(const prepared_file& f) {
     const bool nm = s.from == axis_unit::q_nm;
     // 4π/λ: the largest Q that has an angle, in the file's unit.
     double q_max = 12.566370614359172 / s.wavelength * (nm ? 10 : 1);
-    std::string line = "Warning: " + std::to_string(found.no_angle) + " points without an angle" +
+    std::string line = "Warning: " + std::to_string(found.no_angle) +
+                       (found.no_angle == 1 ? " point" : " points") + " without an angle" +
                        (s.drops_no_angle() ? " left out" : "") + in_file + "Q above " +
                        number_text(q_max) + (nm ? " 1/nm" : " 1/A") + " has none at wavelength " +
                        number_text(s.wavelength) +
@@ -66,12 +67,14 @@ void warn_of_counts(const prepared_file& f) {
     // What the cleaned text begins with: a '#' there is a header that no switch made comments.
     const char* p = f.reader->content.text.data;
     while (*p != 0 && white_set().has(static_cast<unsigned char>(*p))) ++p;
-    std::string line = "Warning: " + std::to_string(found.words) + " words that are not numbers" +
-                       in_file +
-                       (*p == '#' ? "it starts with '#' lines, which -hash makes comments and "
-                                    "-auto reads as a header"
-                                  : "header lines can be skipped with -skip N, '#' comments need "
-                                    "-hash, and -auto finds the data itself");
+    std::string line =
+        "Warning: " + std::to_string(found.words) +
+        (found.words == 1 ? " word that is not a number" : " words that are not numbers") +
+        in_file +
+        (*p == '#' ? "it starts with '#' lines, which -hash makes comments and "
+                     "-auto reads as a header"
+                   : "header lines can be skipped with -skip N, '#' comments need "
+                     "-hash, and -auto finds the data itself");
     platform::write_warning_line(line.c_str());
   }
   if (found.cut_short) {

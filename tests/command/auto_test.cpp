@@ -133,7 +133,7 @@ TEST(auto_test, files_of_each_kind) {
     // Points without an angle are left out, and warned of.
     if (std::string(row.name).rfind("pyFAI", 0) == 0)
       EXPECT_EQ(r.err,
-                "Warning: 1 points without an angle left out in file a.dat: Q above 30.906 1/A "
+                "Warning: 1 point without an angle left out in file a.dat: Q above 30.906 1/A "
                 "has none at wavelength 0.4066 A; is Q in 1/nm (-nm) or the wavelength an energy "
                 "in keV (-kev)?\n");
     else
@@ -273,7 +273,7 @@ TEST(auto_test, warnings_of_data_read_wrongly) {
        "8 1\n",
        {"17.4", "-nm"},
        "a.dat.xy",
-       "Warning: 1 points without an angle in file a.dat: Q above 7.22205 1/nm has none at "
+       "Warning: 1 point without an angle in file a.dat: Q above 7.22205 1/nm has none at "
        "wavelength 17.4 A; is Q in 1/nm (-nm) or the wavelength an energy in keV (-kev)?\n"},
       {"a cut last point",
        "1 2\n3\n",
@@ -291,12 +291,18 @@ TEST(auto_test, warnings_of_data_read_wrongly) {
        "# x\n1 2\n99 3\n4\n",
        {"1", "-correct"},
        "a.dat.xy",
-       "Warning: 1 points without an angle in file a.dat: Q above 12.5664 1/A has none at "
+       "Warning: 1 point without an angle in file a.dat: Q above 12.5664 1/A has none at "
        "wavelength 1 A; is Q in 1/nm (-nm) or the wavelength an energy in keV (-kev)?\n"
        "Warning: 2 words that are not numbers in file a.dat: it starts with '#' lines, which "
        "-hash makes comments and -auto reads as a header\n"
        "Warning: incomplete last point in file a.dat: its values are no whole number of Q, I "
        "pairs; use -xye for three columns\n"},
+      {"one word",
+       "1 x\n",
+       {"1"},
+       "a.dat.xy",
+       "Warning: 1 word that is not a number in file a.dat: header lines can be skipped with "
+       "-skip N, '#' comments need -hash, and -auto finds the data itself\n"},
       {"a clean file", "1 2\n", {"1"}, "a.dat.xy", ""},
   };
   for (const auto& row : cases) {
