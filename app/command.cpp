@@ -32,13 +32,18 @@ const char* const switch_help =
     " -nm              Q is in 1/nm (the wavelength stays in Angstrom)\n"
     " -out DIR         write the outputs into the existing folder DIR\n"
     " -strict          stop at words, cut points, Q without an angle, no match, bad wavelength\n"
-    " --help           show this text\n"
+    " -auto            read each file's header: columns, unit, wavelength (WAVELENGTH: file)\n"
+    " --help           show this text (also -h)\n"
     " --version        show the version\n";
+
+// The last line of the usage shown after a mistake.
+const char* const help_hint = "ravelmap --help lists every switch\n";
 
 // The usage, then why the command line was refused; exit code 1.
 [[noreturn]] void refuse(const sstring& usage, const char* why, const char* what = "") {
   current_out().write_string(usage).write_text("\n\n").write_text(why).write_text(what);
   current_out().end_line();
+  current_out().write_text(help_hint);
   std::exit(1);
 }
 
@@ -67,7 +72,7 @@ command_line read_command_line(int argc, char** argv) {
       "Usage:\n\n   ravelmap #wavelength \\some-directory\\*.xy\n\n -correct -remove-old-ext";
   sstring usage("\n*** Error ***\n\n");
   usage.append(usage_body);
-  if (argc == 2 && c_str_equal(argv[1], "--help")) {
+  if (argc == 2 && (c_str_equal(argv[1], "--help") || c_str_equal(argv[1], "-h"))) {
     // The usage without its error heading: nothing went wrong.
     current_out().write_text(usage_body).write_text("\n\n").write_text(switch_help);
     std::exit(0);
@@ -77,7 +82,7 @@ command_line read_command_line(int argc, char** argv) {
     std::exit(0);
   }
   if (argc < 3) {
-    current_out().write_string(usage);
+    current_out().write_string(usage).write_text("\n\n").write_text(help_hint);
     std::exit(1);
   }
   command_line command;
@@ -96,6 +101,7 @@ command_line read_command_line(int argc, char** argv) {
       command.kev = true;
     } else if (c_str_equal(argv[i], "-nm")) {
       command.settings.from = axis_unit::q_nm;
+      command.settings.unit_switch = true;
     } else if (c_str_equal(argv[i], "-strict")) {
       command.settings.strict = true;
     } else if (c_str_equal(argv[i], "-skip")) {
@@ -107,9 +113,20 @@ command_line read_command_line(int argc, char** argv) {
       if (i + 1 == argc || !platform::is_directory(argv[i + 1]))
         refuse(usage, "Switch -out needs an existing folder");
       command.settings.set_out_dir(argv[++i]);
+    } else if (c_str_equal(argv[i], "-auto")) {
+      command.settings.auto_header = true;
+    } else if (argv[i][0] != '-' && argv[i][0] != 0) {
+      // Only what starts with '-' is a switch: the rest are the files a shell expanded.
+      command.more_patterns.push_back(argv[i]);
     } else {
       refuse(usage, "Unknown switch ", argv[i]);
     }
+  }
+  // Each file's own wavelength is known only from its header.
+  if (c_str_equal(command.wavelength, "file")) {
+    if (!command.settings.auto_header)
+      refuse(usage, "Wavelength file needs -auto, which reads each file's own");
+    command.settings.wavelength_from_file = true;
   }
   // An energy of 0, or one that is no number, has no wavelength.
   if (command.kev && !positive_number(command.wavelength))
@@ -117,26 +134,63 @@ command_line read_command_line(int argc, char** argv) {
   return command;
 }
 
+namespace {
+
+// With -strict, a pattern that lists nothing is a mistake.
+void check_matched(const command_line& command, const sstring& pattern,
+                   const dyn_array<sstring>& names) {
+  if (!command.settings.strict || names.count != 0) return;
+  sstring shown;
+  remove_double_quotes(pattern, shown);
+  system_separators(shown);
+  raise_error("No file matches", &shown);
+}
+
+// Every pattern listed in argument order. One pattern gives its folder and names as listed;
+// with more, each name carries its own pattern's folder.
+void list_patterns(const command_line& command, dyn_array<sstring>& names, sstring& dir) {
+  sstring pattern(command.pattern);
+  list_files(pattern, names, dir);
+  check_matched(command, pattern, names);
+  if (command.more_patterns.empty()) return;
+  for (int32_t i = 0; i < names.count; ++i) {
+    sstring path(dir);
+    path.append(names[i].range());
+    names[i] = path;
+  }
+  for (const char* more : command.more_patterns) {
+    dyn_array<sstring> listed;
+    sstring listed_dir;
+    sstring text(more);
+    list_files(text, listed, listed_dir);
+    check_matched(command, text, listed);
+    for (int32_t i = 0; i < listed.count; ++i) {
+      sstring* path = names.push_back();
+      path->assign(listed_dir.range());
+      path->append(listed[i].range());
+    }
+  }
+  dir.assign("");
+}
+
+}  // namespace
+
 void run_conversions(const command_line& command, void (*after_listing)()) {
-  if (command.settings.strict && !command.kev && !positive_number(command.wavelength)) {
+  if (command.settings.strict && !command.kev && !command.settings.wavelength_from_file &&
+      !positive_number(command.wavelength)) {
     sstring shown(command.wavelength);
     raise_error("Not a positive wavelength", &shown);
   }
-  sstring pattern(command.pattern);
   dyn_array<sstring> names;
   sstring dir;
-  list_files(pattern, names, dir);
+  list_patterns(command, names, dir);
   if (after_listing != nullptr) after_listing();
-  if (command.settings.strict && names.count == 0) {
-    sstring shown;
-    remove_double_quotes(pattern, shown);
-    dos_separators(shown);
-    raise_error("No file matches", &shown);
-  }
   current_out().write_text("Processing\n");
   conversion settings = command.settings;
   // Read only now, after the listing, and not validated: text that is no number gives 0.
   settings.wavelength = std::atof(command.wavelength);
+  settings.command_value = settings.wavelength;
+  settings.kev = command.kev;
   if (command.kev) settings.wavelength = wavelength_of_energy(settings.wavelength);
   // The output folder may hold listed inputs too; none of them is replaced.
   std::unique_ptr<listed_inputs> listed;

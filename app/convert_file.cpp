@@ -1,16 +1,92 @@
 #include "app/convert_file.h"
 
+#include <cstdio>
+#include <string>
+
+#include "convert/file_header.h"
 #include "convert/listed_inputs.h"
 #include "convert/output_name.h"
+#include "core/char_set.h"
 #include "core/except_3.h"
 #include "input/file_reader.h"
 #include "output/file_writer.h"
 #include "output/replace_file.h"
 #include "output/text_out.h"
+#include "platform/file_system.h"
 
 namespace {
 
 int64_t text_length(const prepared_file& f) { return f.reader->content.text.count - 1; }
+
+// -auto: the text as stored is read for its header, which sets this file's unit, columns and
+// wavelength and makes its output's header; the reader then holds the text as the points are
+// read from it, comments and everything before the first data line blanked, line feeds kept.
+void read_own_header(prepared_file& f) {
+  conversion& s = f.settings;
+  file_header header;
+  char_buffer cleaned;
+  read_file_header(f.reader->content.text.data, text_length(f), s.skip_lines, header, &cleaned);
+  header_choice choice = check_file_header(header, f.reader->name.data, s.from, s.unit_switch,
+                                           s.wavelength_from_file, s.command_value, s.kev, s.xye);
+  s.from = choice.unit;
+  s.xye = choice.sigma;
+  s.wavelength = choice.wavelength_A;
+  append_output_header(header, str_range("ravelmap " RAVELMAP_VERSION), f.reader->name.range(),
+                       s.wavelength, s.from, s.correct, s.to, s.xye, f.output_header);
+  for (int64_t i = 0; i < header.data_offset; ++i)
+    if (cleaned.data[i] != '\n') cleaned.data[i] = ' ';
+  cleaned.move_into(f.reader->content.text);
+  f.reader->set_text(f.reader->content.text.data);
+}
+
+std::string number_text(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
+// A file converted without -strict whose data look wrong: one line on standard error per kind,
+// with the likely cause and the switch that helps.
+void warn_of_counts(const prepared_file& f) {
+  const conversion& s = f.settings;
+  if (s.strict) return;
+  piece_counts found = f.points.total();
+  const std::string in_file = std::string(" in file ") + f.reader->name.data + ": ";
+  if (found.no_angle > 0) {
+    const bool nm = s.from == axis_unit::q_nm;
+    // 4π/λ: the largest Q that has an angle, in the file's unit.
+    double q_max = 12.566370614359172 / s.wavelength * (nm ? 10 : 1);
+    std::string line = "Warning: " + std::to_string(found.no_angle) +
+                       (found.no_angle == 1 ? " point" : " points") + " without an angle" +
+                       (s.drops_no_angle() ? " left out" : "") + in_file + "Q above " +
+                       number_text(q_max) + (nm ? " 1/nm" : " 1/A") + " has none at wavelength " +
+                       number_text(s.wavelength) +
+                       " A; is Q in 1/nm (-nm) or the wavelength an energy in keV (-kev)?";
+    platform::write_warning_line(line.c_str());
+  }
+  if (found.words > 0) {
+    // What the cleaned text begins with: a '#' there is a header that no switch made comments.
+    const char* p = f.reader->content.text.data;
+    while (*p != 0 && white_set().has(static_cast<unsigned char>(*p))) ++p;
+    std::string line =
+        "Warning: " + std::to_string(found.words) +
+        (found.words == 1 ? " word that is not a number" : " words that are not numbers") +
+        in_file +
+        (*p == '#' ? "it starts with '#' lines, which -hash makes comments and "
+                     "-auto reads as a header"
+                   : "header lines can be skipped with -skip N, '#' comments need "
+                     "-hash, and -auto finds the data itself");
+    platform::write_warning_line(line.c_str());
+  }
+  if (found.cut_short) {
+    std::string line = "Warning: incomplete last point" + in_file +
+                       (s.xye ? "its values are no whole number of Q, I, sigma threes; leave out "
+                                "-xye for two columns"
+                              : "its values are no whole number of Q, I pairs; use -xye for "
+                                "three columns");
+    platform::write_warning_line(line.c_str());
+  }
+}
 
 }  // namespace
 
@@ -18,9 +94,11 @@ bool load_input(const sstring& dir, const sstring& name, const conversion& setti
                 prepared_file& f, int64_t max_bytes, int32_t threads) {
   f.input = dir;
   f.input.append(name.range());
+  f.settings = settings;
   int32_t bits = settings.reader_bits();
   // Made closed, so that the size can be looked at before anything is read.
-  f.reader.reset(new file_reader(f.input.range(), bits & ~open_on_create, settings.skip_lines));
+  f.reader.reset(new file_reader(f.input.range(), bits & ~open_on_create,
+                                 settings.auto_header ? 0 : settings.skip_lines));
   f.reader->mode_bits = bits;
   f.reader->load_threads = threads;
   if (f.reader->file_size() > max_bytes) {
@@ -28,20 +106,22 @@ bool load_input(const sstring& dir, const sstring& name, const conversion& setti
     return false;
   }
   f.reader->open(raise_on_failure | report_on_failure);
-  output_name(f.input, settings, f.output);
+  if (settings.auto_header) read_own_header(f);
+  output_name(f.input, f.settings, f.output);
   return true;
 }
 
-void check_input(const conversion& settings, int32_t threads, prepared_file& f) {
-  read_text_points(*f.reader, text_length(f), settings, threads, f.points);
+void check_input(const conversion&, int32_t threads, prepared_file& f) {
+  read_text_points(*f.reader, text_length(f), f.settings, threads, f.points);
 }
 
-void make_lines(const conversion& settings, prepared_file& f) {
-  make_all_lines(f.points, settings, text_length(f), f.lines);
+void make_lines(const conversion&, prepared_file& f) {
+  make_all_lines(f.points, f.settings, text_length(f), f.lines);
   f.lines_made = true;
 }
 
-void write_output(const conversion& settings, int32_t threads, prepared_file& f) {
+void write_output(const conversion&, int32_t threads, prepared_file& f) {
+  const conversion& settings = f.settings;
   if (lands_on_input(f.input, f.output, settings))
     raise_error("Output would replace its input", &f.reader->name);
   const sstring* listed =
@@ -49,6 +129,9 @@ void write_output(const conversion& settings, int32_t threads, prepared_file& f)
   if (listed != nullptr) raise_error("Output would replace its input", listed);
   current_out().write_text("   Writing to file: ").write_string(f.output).write_text("\n");
   auto write_lines = [&](file_writer& writer) {
+    if (f.output_header.text_length() > 0)
+      writer.write_through(f.output_header.text.data,
+                           static_cast<int32_t>(f.output_header.text_length()));
     if (f.lines_made)
       writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
     else
@@ -56,12 +139,13 @@ void write_output(const conversion& settings, int32_t threads, prepared_file& f)
   };
   if (replaces_in_place(f.input, f.output, settings)) {
     replace_file(f.output, write_lines);
-    return;
+  } else {
+    file_writer writer;
+    writer.open_for_write(f.output.range());
+    write_lines(writer);
+    writer.finish();
   }
-  file_writer writer;
-  writer.open_for_write(f.output.range());
-  write_lines(writer);
-  writer.finish();
+  warn_of_counts(f);
 }
 
 void convert_file(const sstring& dir, const sstring& name, const conversion& settings,

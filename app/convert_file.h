@@ -10,6 +10,7 @@
 #include "convert/point_lines.h"
 #include "convert/text_points.h"
 #include "core/sstring.h"
+#include "core/string_out.h"
 #include "input/file_reader.h"
 
 // One file between its two halves. Reading loads the input, names the output and checks the
@@ -24,6 +25,10 @@ struct prepared_file {
   text_points points;
   text_block lines;  // made ahead, when lines_made
   bool lines_made = false;
+  // This file's own settings: the run's, with -auto the unit, columns and wavelength its header
+  // gives, and the header its output starts with.
+  conversion settings;
+  string_out output_header;
 };
 
 // Names dir + name and its output, and loads the input on up to `threads` threads unless it is

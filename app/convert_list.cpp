@@ -33,6 +33,13 @@ void for_each_link_name(const sstring& name, visit each) {
   }
 }
 
+// With -auto a file's header decides whether its output has σ, and so its name: both count.
+void other_sigma_output_name(const sstring& input, const conversion& settings, sstring& output) {
+  conversion other = settings;
+  other.xye = !settings.xye;
+  output_name(input, other, output);
+}
+
 // Files whose input may be what an earlier file writes: they are read only after that earlier
 // file is written. An input may be an earlier output by name, now or once that output is made
 // (an output that does not exist yet, or a link that points to it), or by the file it is now:
@@ -56,6 +63,12 @@ void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const c
     // An output through a symbolic link writes the file the link ends at.
     for_each_link_name(output, [&](const sstring& n) { written.insert(file_name_key(n)); });
     if (platform::file_identity(output.data, id)) written_files.insert(id);
+    if (settings.auto_header) {
+      sstring other;
+      other_sigma_output_name(input, settings, other);
+      for_each_link_name(other, [&](const sstring& n) { written.insert(file_name_key(n)); });
+      if (platform::file_identity(other.data, id)) written_files.insert(id);
+    }
   }
 }
 

@@ -10,8 +10,10 @@ struct named_unit {
 };
 
 constexpr named_unit units[] = {
-    {"q_A^-1", axis_unit::q_A},           {"q_nm^-1", axis_unit::q_nm},
-    {"2th_deg", axis_unit::two_theta_deg}, {"2th_rad", axis_unit::two_theta_rad},
+    {"q_A^-1", axis_unit::q_A},
+    {"q_nm^-1", axis_unit::q_nm},
+    {"2th_deg", axis_unit::two_theta_deg},
+    {"2th_rad", axis_unit::two_theta_rad},
     {"d_A", axis_unit::d_A},
 };
 

@@ -14,6 +14,8 @@ void conversion::set_out_dir(const char* folder) {
 int32_t conversion::reader_bits() const {
   // The whole input, its comments and skipped lines blanked out. Inputs are only read: a
   // write-protected data file converts.
+  // With -auto the text is loaded as stored: its header is read from it first.
+  if (auto_header) return open_on_create | load_on_open | read_only | keep_cr;
   int32_t bits = open_on_create | load_on_open | strip_comments | read_only;
   if (hash) bits |= hash_comments;
   // Line numbers of strict errors count the line feeds that blocks would blank; an unclosed

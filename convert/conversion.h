@@ -24,10 +24,20 @@ struct conversion {
   // listing is made (nullptr: only each file's own input is looked at).
   const listed_inputs* listed = nullptr;
 
+  // -auto: each file's header says where its data begin, its columns, unit and wavelength,
+  // checked against the command line; outputs carry a header, points without an angle left out.
+  bool auto_header = false;
+  bool wavelength_from_file = false;  // WAVELENGTH given as "file": each file's own
+  bool unit_switch = false;           // a switch (-nm) chose `from`
+  bool kev = false;                   // the WAVELENGTH argument was an energy in keV
+  double command_value = 0;           // the WAVELENGTH argument as given (λ in Å, or keV)
+
   // The outputs' folder as the user gave it, joined as the user writes names on this system.
   void set_out_dir(const char* folder);
   // The flags of the file_reader that loads an input.
   int32_t reader_bits() const;
+  // Points without an angle leave no line in the output.
+  bool drops_no_angle() const { return auto_header; }
   // Values per point: 2, or 3 with σ.
   int32_t values_per_point() const { return xye ? 3 : 2; }
 };

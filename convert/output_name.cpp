@@ -25,6 +25,8 @@ void output_name(const sstring& input, const conversion& settings, sstring& outp
     change_name_ext(output);
   else
     output.append(".xy");
+  // An output with σ is named for its three columns.
+  if (settings.xye) output.append("e");
   if (settings.out_dir.size() == 0) return;
   sstring in_folder(settings.out_dir);
   in_folder.append(output.range());

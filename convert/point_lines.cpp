@@ -37,34 +37,44 @@ void text_block::grow(int32_t n) {
 
 template <class sink>
 void lines_from_text(const text_piece& piece, const conversion& settings,
-                     const point_physics& physics, double scale, sink& out) {
+                     const point_physics& physics, double scale, sink& out, piece_counts* counts) {
   const int32_t per_point = settings.values_per_point();
   const bool correct = settings.correct;
+  const bool drop = settings.drops_no_angle();
   const char* p = first_point(piece, per_point);
   const double sigma_scale = std::fabs(scale);
+  piece_counts found;
   for (;;) {
     p = skip_white_text(p);
-    if (*p == 0 || p >= piece.end) return;
-    double x = next_value(p);
-    double y = next_value(p);
-    double theta = physics.theta(x);
+    if (*p == 0 || p >= piece.end) break;
+    double v[3];
+    next_point(p, per_point, v, found);
+    double y = v[1];
+    double theta = physics.theta(v[0]);
+    if (std::isnan(theta)) {
+      ++found.no_angle;
+      if (drop) continue;
+    }
     double factor = correct ? physics.jacobian(theta) : 1.0;
     if (correct) y = factor * y;
-    x = point_physics::two_theta_deg(theta);
+    double x = point_physics::two_theta_deg(theta);
     if (per_point == 3) {
-      double sigma = next_value(p);
+      double sigma = v[2];
       if (correct) sigma = std::fabs(factor) * sigma;
       put_line<true>(out, x, scaled(scale, y), sigma_scale * sigma);
     } else {
       put_line<false>(out, x, scaled(scale, y), 0.0);
     }
   }
+  if (counts != nullptr) *counts = found;
 }
 
 template <class sink>
-void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out) {
+void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out,
+                       bool drop_no_angle) {
   const double sigma_scale = std::fabs(scale);
   for (int32_t i = 0; i < values.two_theta.count; ++i) {
+    if (drop_no_angle && std::isnan(values.two_theta[i])) continue;
     if (with_sigma)
       put_line<true>(out, values.two_theta[i], scaled(scale, values.intensity[i]),
                      sigma_scale * values.sigma[i]);
@@ -73,12 +83,13 @@ void lines_from_values(const piece_values& values, bool with_sigma, double scale
   }
 }
 
-template void lines_from_values<text_block>(const piece_values&, bool, double, text_block&);
-template void lines_from_values<file_writer>(const piece_values&, bool, double, file_writer&);
+template void lines_from_values<text_block>(const piece_values&, bool, double, text_block&, bool);
+template void lines_from_values<file_writer>(const piece_values&, bool, double, file_writer&, bool);
 template void lines_from_text<text_block>(const text_piece&, const conversion&,
-                                          const point_physics&, double, text_block&);
+                                          const point_physics&, double, text_block&, piece_counts*);
 template void lines_from_text<file_writer>(const text_piece&, const conversion&,
-                                           const point_physics&, double, file_writer&);
+                                           const point_physics&, double, file_writer&,
+                                           piece_counts*);
 
 namespace {
 
@@ -88,12 +99,13 @@ void piece_lines(text_points& points, const conversion& settings, const point_ph
                  int32_t i, sink& out) {
   if (points.values.count > 0) {
     piece_values& kept = points.values[i];
-    lines_from_values(kept, settings.xye, points.scale, out);
+    lines_from_values(kept, settings.xye, points.scale, out, settings.drops_no_angle());
     kept.two_theta.release();
     kept.intensity.release();
     kept.sigma.release();
   } else {
-    lines_from_text(points.pieces[i], settings, physics, points.scale, out);
+    piece_counts* counts = i < points.counts.count ? &points.counts[i] : nullptr;
+    lines_from_text(points.pieces[i], settings, physics, points.scale, out, counts);
   }
 }
 

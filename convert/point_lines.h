@@ -28,12 +28,15 @@ class text_block {
 
 // The lines of a piece's points, each intensity (and σ) multiplied by the scale factor, put at
 // out.room() and out.commit(): a text_block or a file_writer. From the piece's text, converted
-// by `physics` (and corrected with -correct), or from the values kept.
+// by `physics` (and corrected with -correct), what it holds counted into `counts`, or from the
+// values kept. Points without an angle get no line when the settings leave them out.
 template <class sink>
 void lines_from_text(const text_piece& piece, const conversion& settings,
-                     const point_physics& physics, double scale, sink& out);
+                     const point_physics& physics, double scale, sink& out,
+                     piece_counts* counts = nullptr);
 template <class sink>
-void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out);
+void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out,
+                       bool drop_no_angle = false);
 
 class file_writer;
 

@@ -100,6 +100,32 @@ double next_value(const char*& p) {
   return value;
 }
 
+void next_point(const char*& p, int32_t per_point, double* v, piece_counts& counts) {
+  for (int32_t j = 0; j < per_point; ++j) {
+    p = skip_white_text(p);
+    if (*p == 0) {
+      counts.cut_short = true;
+      for (; j < per_point; ++j) v[j] = 0;
+      return;
+    }
+    const char* end = nullptr;
+    bool whole = true;
+    v[j] = atof_in_place(p, end, whole);
+    counts.words += whole ? 0 : 1;
+    p = end;
+  }
+}
+
+piece_counts text_points::total() const {
+  piece_counts sum;
+  for (int32_t i = 0; i < counts.count; ++i) {
+    sum.words += counts[i].words;
+    sum.no_angle += counts[i].no_angle;
+    sum.cut_short = sum.cut_short || counts[i].cut_short;
+  }
+  return sum;
+}
+
 const char* first_point(const text_piece& piece, int32_t per_point) {
   int64_t into_point = piece.values_before % per_point;
   return skip_values(piece.begin, into_point == 0 ? 0 : per_point - into_point);
@@ -134,7 +160,9 @@ void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<tex
 }
 
 void read_piece_points(const text_piece& piece, const conversion& settings,
-                       const point_physics& physics, piece_faults& faults, piece_values* kept) {
+                       const point_physics& physics, piece_faults& faults, piece_values* kept,
+                       piece_counts* counts) {
+  piece_counts found;
   const int32_t per_point = settings.values_per_point();
   if (kept != nullptr) {
     // A point takes at least four bytes ("1 2\n"); most take far more.
@@ -147,24 +175,29 @@ void read_piece_points(const text_piece& piece, const conversion& settings,
   const char* p = first_point(piece, per_point);
   for (;;) {
     p = skip_white_text(p);
-    if (*p == 0 || p >= piece.end) return;
+    if (*p == 0 || p >= piece.end) break;
     const char* q_token = p;
     const char* intensity_token = nullptr;
     double v[3] = {0, 0, 0};
-    for (int32_t j = 0; j < per_point; ++j) {
-      p = skip_white_text(p);
-      if (*p == 0) {
-        faults.cut_short = true;
-        break;
+    if (!settings.strict) {
+      next_point(p, per_point, v, found);
+    } else {
+      for (int32_t j = 0; j < per_point; ++j) {
+        p = skip_white_text(p);
+        if (*p == 0) {
+          faults.cut_short = true;
+          break;
+        }
+        if (!whole_number(p, find_token_end(p))) {
+          faults.word = p;
+          return;
+        }
+        if (j == 1) intensity_token = p;
+        v[j] = next_value(p);
       }
-      if (settings.strict && !whole_number(p, find_token_end(p))) {
-        faults.word = p;
-        return;
-      }
-      if (j == 1) intensity_token = p;
-      v[j] = next_value(p);
     }
     double theta = physics.theta(v[0]);
+    if (std::isnan(theta)) ++found.no_angle;
     if (settings.strict && std::isnan(theta) && faults.no_angle == nullptr)
       faults.no_angle = q_token;
     if (settings.strict && !std::isfinite(v[1]) && faults.non_finite == nullptr)
@@ -177,21 +210,24 @@ void read_piece_points(const text_piece& piece, const conversion& settings,
       if (per_point == 3) kept->sigma.push_back(std::fabs(factor) * v[2]);
     }
   }
+  if (counts != nullptr) *counts = found;
 }
 
 void read_text_points(file_reader& reader, int64_t length, const conversion& settings,
                       int32_t threads, text_points& points) {
   cut_pieces(reader.text, length, threads, points.pieces);
   points.scale = 1.0;
+  int32_t n = points.pieces.count;
+  points.counts.resize(n);
+  for (int32_t i = 0; i < n; ++i) points.counts[i] = piece_counts();
   if (!settings.correct && !settings.strict) return;
   const point_physics physics(settings.wavelength, settings.from);
-  int32_t n = points.pieces.count;
   dyn_array<piece_faults> faults(n);
   if (settings.correct) points.values.resize(n);
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
   for (int32_t i = 0; i < n; ++i)
     read_piece_points(points.pieces[i], settings, physics, faults[i],
-                      settings.correct ? &points.values[i] : nullptr);
+                      settings.correct ? &points.values[i] : nullptr, &points.counts[i]);
   if (settings.strict) raise_first_fault(faults, reader, length);
   if (!settings.correct) return;
   // Point after point in text order, as one thread reading the file would add them up.

@@ -34,6 +34,14 @@ struct piece_faults {
   bool cut_short = false;            // the text ends inside its last point
 };
 
+// What reading a piece's points found that a run without -strict warns of. Thread rule: written
+// only by the thread that reads the piece, read once every piece is done.
+struct piece_counts {
+  int64_t words = 0;       // values that are not wholly numbers
+  int64_t no_angle = 0;    // points whose Q has no angle
+  bool cut_short = false;  // the text ends inside its last point
+};
+
 // The converted values of a piece's points, kept with -correct: its scale factor needs every
 // point before any line can be made, and the values are read only once.
 struct piece_values {
@@ -47,11 +55,15 @@ struct piece_values {
 const char* first_point(const text_piece& piece, int32_t per_point);
 // The next value from p on, as atof reads its token; 0 at the end of the text, where p stays.
 double next_value(const char*& p);
+// The next point's `per_point` values from p on, at most 3, missing ones 0, counted into
+// `counts` (words and a cut last point).
+void next_point(const char*& p, int32_t per_point, double* v, piece_counts& counts);
 
 // Reads a piece's points: the faults of -strict into `faults`, and with `kept` the points
-// converted by `physics`.
+// converted by `physics` and what they hold into `counts`.
 void read_piece_points(const text_piece& piece, const conversion& settings,
-                       const point_physics& physics, piece_faults& faults, piece_values* kept);
+                       const point_physics& physics, piece_faults& faults, piece_values* kept,
+                       piece_counts* counts = nullptr);
 
 class file_reader;
 
@@ -60,7 +72,11 @@ class file_reader;
 struct text_points {
   dyn_array<text_piece> pieces;
   dyn_array<piece_values> values;  // each piece's, kept with -correct; empty otherwise
+  dyn_array<piece_counts> counts;  // each piece's, once its points are read
   double scale = 1.0;
+
+  // The counts of every piece added up.
+  piece_counts total() const;
 };
 
 // Cuts the reader's loaded text of `length` bytes into pieces and, with -correct or -strict,

@@ -14,7 +14,7 @@ int file_handle::open_named(str_range name_text, int32_t open_flags) {
 }
 
 int file_handle::open(int32_t open_flags) {
-  dos_separators(name);
+  system_separators(name);
   stream = (flags & rewrite) ? platform::open_file_to_rewrite(name.data)
                              : platform::open_file(name.data, mode.data);
   if (stream != nullptr) return 1;

@@ -117,6 +117,13 @@ void dos_separators(sstring& text) {
     if (*p == '/') *p = '\\';
 }
 
+void system_separators(sstring& text) {
+  const char own = platform::folder_separator();
+  const char other = own == '/' ? '\\' : '/';
+  for (char* p = text.data; *p != 0; ++p)
+    if (*p == other) *p = own;
+}
+
 void current_dir(sstring& out) {
   // On the stack: threads resolve names at the same time.
   char cwd_buffer[1000];

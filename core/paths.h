@@ -36,6 +36,9 @@ void strip_quotes(sstring& text);
 void remove_double_quotes(const sstring& pattern, sstring& out);
 // Every slash becomes a backslash, in place.
 void dos_separators(sstring& text);
+// Every separator, slash or backslash, becomes this system's own, in place: names in messages
+// are the ones a user can paste into the system's shell.
+void system_separators(sstring& text);
 // The current directory as the system reports it; raises " getcwd error" when it cannot.
 void current_dir(sstring& out);
 // current_dir with a backslash appended unless it already ends with a separator.

@@ -33,6 +33,9 @@ bool stream_failed(FILE* stream);
 // Writes out what standard output holds; false when it could not take all of it, as on a full
 // disk behind a redirection. Outside the fault seam: the console is no file under test.
 bool flush_console();
+// One line on standard error, after what standard output holds so far, so that a terminal shows
+// the two in the order they were made.
+void write_warning_line(const char* line);
 
 // stat's size of the file; false when stat fails.
 bool file_size(const char* name, int64_t& size);

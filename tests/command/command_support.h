@@ -72,6 +72,17 @@ inline std::string expected_xy_text(const std::string& text, double lambda) {
 
 inline std::string writing(const std::string& name) { return "   Writing to file: " + name + "\n"; }
 
+// Standard error of a run that converted files whose data look wrong: nothing but warning lines,
+// each naming the file.
+inline bool only_warnings_about(const std::string& err, const std::string& file) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Warning: ", 0) != 0 ||
+        line.find(" in file " + file + ": ") == std::string::npos)
+      return false;
+  return err.empty() || err.back() == '\n';
+}
+
 // The text a value that is not a number gets from the C library.
 inline std::string nan_text() { return g8(std::asin(2.0)); }
 
