@@ -25,7 +25,8 @@ void read_own_header(prepared_file& f) {
   conversion& s = f.settings;
   file_header header;
   char_buffer cleaned;
-  read_file_header(f.reader->content.text.data, text_length(f), s.skip_lines, header, &cleaned);
+  read_file_header(f.reader->content.text.data, text_length(f), s.skip_lines, header, &cleaned,
+                   &f.reader->name);
   header_choice choice = check_file_header(header, f.reader->name.data, s.from, s.unit_switch,
                                            s.wavelength_from_file, s.command_value, s.kev, s.xye);
   s.from = choice.unit;

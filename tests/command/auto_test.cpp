@@ -195,6 +195,10 @@ TEST(auto_test, refused_files) {
        "#  q_A^-1  I\n1 2\n",
        {"file"},
        " File b.dat states no wavelength: give it on the command line"},
+      {"an unclosed comment block",
+       "#  q_A^-1  I\n1 2\r\n/* a remark\n3 4\n",
+       {"1"},
+       " Unclosed comment block in file b.dat at line 3"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
