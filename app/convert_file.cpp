@@ -2,6 +2,7 @@
 
 #include "convert/output_name.h"
 #include "core/except_3.h"
+#include "core/paths.h"
 #include "input/file_reader.h"
 #include "output/file_writer.h"
 #include "output/replace_file.h"
@@ -10,6 +11,9 @@
 namespace {
 
 int64_t text_length(const prepared_file& f) { return f.reader->content.text.count - 1; }
+
+// The file's own name, which titles a format's header.
+const char* source_name(const prepared_file& f) { return f.input.data + name_start(f.input); }
 
 }  // namespace
 
@@ -32,11 +36,18 @@ bool load_input(const sstring& dir, const sstring& name, const conversion& setti
 }
 
 void check_input(const conversion& settings, int32_t threads, prepared_file& f) {
+  if (settings.whole_pattern()) {
+    read_whole_pattern(*f.reader, text_length(f), settings, threads, f.pattern);
+    return;
+  }
   read_text_points(*f.reader, text_length(f), settings, threads, f.points);
 }
 
 void make_lines(const conversion& settings, prepared_file& f) {
-  make_all_lines(f.points, settings, text_length(f), f.lines);
+  if (settings.whole_pattern())
+    make_pattern_text(f.pattern, settings, source_name(f), f.lines);
+  else
+    make_all_lines(f.points, settings, text_length(f), f.lines);
   f.lines_made = true;
 }
 
@@ -47,6 +58,8 @@ void write_output(const conversion& settings, int32_t threads, prepared_file& f)
   auto write_lines = [&](file_writer& writer) {
     if (f.lines_made)
       writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
+    else if (settings.whole_pattern())
+      write_pattern_text(f.pattern, settings, source_name(f), threads, writer);
     else
       write_all_lines(f.points, settings, threads, writer);
   };

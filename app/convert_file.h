@@ -9,6 +9,7 @@
 #include "convert/conversion.h"
 #include "convert/point_lines.h"
 #include "convert/text_points.h"
+#include "convert/whole_pattern.h"
 #include "core/sstring.h"
 #include "input/file_reader.h"
 
@@ -22,7 +23,8 @@ struct prepared_file {
   sstring output;
   std::unique_ptr<file_reader> reader;  // the loaded, cleaned text
   text_points points;
-  text_block lines;  // made ahead, when lines_made
+  whole_pattern pattern;  // read instead of points when the settings take files whole
+  text_block lines;       // made ahead, when lines_made
   bool lines_made = false;
 };
 

@@ -28,9 +28,10 @@ int32_t line_at(const char* text, int64_t at) {
   return line;
 }
 
+}  // namespace
+
 // " CAUSE [WHAT] in file NAME at line L", NAME as opened.
-[[noreturn]] void raise_in_file(const char* cause, const sstring* what, file_reader& reader,
-                                int64_t at) {
+void raise_in_file(const char* cause, const sstring* what, file_reader& reader, int64_t at) {
   except_3* e = nullptr;
   new_except(e);
   add_piece(e, cause);
@@ -42,8 +43,8 @@ int32_t line_at(const char* text, int64_t at) {
   throw e;
 }
 
-// The first fault of the points in the order of read_text_points.
-void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length) {
+void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length,
+                       const char* no_value_cause) {
   int32_t n = faults.count;
   for (int32_t i = 0; i < n; ++i)
     if (faults[i].word != nullptr) {
@@ -61,11 +62,9 @@ void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reade
     if (faults[i].no_angle != nullptr) {
       const char* q = faults[i].no_angle;
       sstring shown(str_range(q, find_token_end(q)));
-      raise_in_file("No angle for Q", &shown, reader, q - reader.text);
+      raise_in_file(no_value_cause, &shown, reader, q - reader.text);
     }
 }
-
-}  // namespace
 
 double next_value(const char*& p) {
   p = skip_white_text(p);

@@ -54,6 +54,15 @@ void read_piece_points(const text_piece& piece, const conversion& settings,
 
 class file_reader;
 
+// Raises " CAUSE [WHAT] in file NAME at line L" for position `at` of the reader's text, NAME as
+// the reader opened it.
+[[noreturn]] void raise_in_file(const char* cause, const sstring* what, file_reader& reader,
+                                int64_t at);
+// Raises the first fault of the pieces, in the order of read_text_points; a point without a
+// value gives `no_value_cause`.
+void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length,
+                       const char* no_value_cause = "No angle for Q");
+
 // The points of one loaded text: its pieces, and with -correct every piece's values kept and the
 // factor that keeps the sum of |I|.
 struct text_points {

@@ -1,0 +1,276 @@
+#include "convert/whole_pattern.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "convert/counting_sigma.h"
+#include "convert/point_physics.h"
+#include "convert/text_points.h"
+#include "core/char_set.h"
+#include "core/except_3.h"
+#include "core/general_format.h"
+#include "core/ordered_work.h"
+#include "input/file_reader.h"
+#include "input/number_text.h"
+#include "output/file_writer.h"
+
+namespace {
+
+// A piece's points, converted and corrected but not yet scaled.
+struct piece_columns {
+  dyn_array<double> x;
+  dyn_array<double> intensity;
+  dyn_array<double> sigma;
+  dyn_array<double> intensity_read;  // as read, for the sums of -correct
+  int64_t without_value = 0;
+};
+
+void read_piece(const text_piece& piece, const conversion& settings, const axis_change& change,
+                bool made_sigma, piece_faults& faults, piece_columns& out) {
+  const int32_t per_point = settings.values_per_point();
+  const bool with_sigma = per_point == 3 || made_sigma;
+  int32_t guess = static_cast<int32_t>((piece.end - piece.begin) / 16 + 16);
+  out.x.reserve(guess);
+  out.intensity.reserve(guess);
+  if (settings.correct) out.intensity_read.reserve(guess);
+  if (with_sigma) out.sigma.reserve(guess);
+  const char* p = first_point(piece, per_point);
+  for (;;) {
+    p = skip_white_text(p);
+    if (*p == 0 || p >= piece.end) return;
+    const char* x_token = p;
+    double v[3] = {0, 0, 0};
+    for (int32_t j = 0; j < per_point; ++j) {
+      p = skip_white_text(p);
+      if (*p == 0) {
+        faults.cut_short = true;
+        break;
+      }
+      if (settings.strict && !whole_number(p, find_token_end(p))) {
+        faults.word = p;
+        return;
+      }
+      v[j] = next_value(p);
+    }
+    double factor = 1.0;
+    double x = change.convert(v[0], factor);
+    if (!settings.correct) factor = 1.0;
+    if (std::isnan(x)) {
+      ++out.without_value;
+      if (settings.strict && faults.no_angle == nullptr) faults.no_angle = x_token;
+    }
+    out.x.push_back(x);
+    out.intensity.push_back(factor * v[1]);
+    if (settings.correct) out.intensity_read.push_back(v[1]);
+    if (per_point == 3)
+      out.sigma.push_back(std::fabs(factor) * v[2]);
+    else if (made_sigma)
+      out.sigma.push_back(counting_sigma(v[1], factor));
+  }
+}
+
+// " No 2th_deg for d_A" and so on; Q without an angle keeps the words of a plain run.
+void no_value_cause(const conversion& settings, sstring& cause) {
+  bool q_in = settings.from == axis_unit::q_A || settings.from == axis_unit::q_nm;
+  bool angle_out =
+      settings.to == axis_unit::two_theta_deg || settings.to == axis_unit::two_theta_rad;
+  if (q_in && angle_out) {
+    cause.assign("No angle for Q");
+    return;
+  }
+  cause.assign("No ");
+  cause.append(axis_unit_name(settings.to));
+  cause.append(" for ");
+  cause.append(axis_unit_name(settings.from));
+}
+
+// Where point `index` of the text starts.
+const char* point_start(const text_points& points, int32_t per_point, int64_t index) {
+  const char* p = points.pieces[0].begin;
+  for (int64_t i = 0; i < index * per_point; ++i) p = find_token_end(skip_white_text(p));
+  return skip_white_text(p);
+}
+
+void append_columns(piece_columns& piece, double scale, resampled_pattern& out) {
+  const double sigma_scale = std::fabs(scale);
+  for (int32_t j = 0; j < piece.x.count; ++j) {
+    out.x.push_back(piece.x[j]);
+    out.intensity.push_back(scale * piece.intensity[j]);
+    if (piece.sigma.count > 0) out.sigma.push_back(sigma_scale * piece.sigma[j]);
+  }
+  piece.x.release();
+  piece.intensity.release();
+  piece.sigma.release();
+}
+
+pattern_view view_of(const resampled_pattern& p) {
+  return pattern_view{p.x.data, p.intensity.data, p.sigma.count > 0 ? p.sigma.data : nullptr,
+                      p.x.count};
+}
+
+pattern_header header_of(const conversion& settings, const char* source) {
+  pattern_header header;
+  header.source = source;
+  header.wavelength = settings.output_wavelength();
+  header.unit = settings.to;
+  return header;
+}
+
+// The lines' style: xy lines of a pattern with σ are the three columns of -xye.
+line_style style_of(const conversion& settings, const pattern_view& view) {
+  bool with_sigma = view.sigma != nullptr;
+  output_format format = settings.format;
+  if (format == output_format::xy && with_sigma) format = output_format::xye;
+  return line_style_of(format, settings.to, with_sigma);
+}
+
+void put_start(const whole_pattern& pattern, const conversion& settings, const char* source,
+               char_buffer& start) {
+  put_format_start(settings.format, header_of(settings, source), pattern.view(), start);
+}
+
+// Points per block of lines made on one thread.
+constexpr int32_t block_points = 1 << 15;
+
+pattern_view block_view(const pattern_view& all, int32_t i) {
+  int32_t first = i * block_points;
+  int32_t n = all.count - first < block_points ? all.count - first : block_points;
+  return pattern_view{all.x + first, all.intensity + first,
+                      all.sigma != nullptr ? all.sigma + first : nullptr, n};
+}
+
+}  // namespace
+
+pattern_view whole_pattern::view() const { return view_of(columns); }
+
+void read_whole_pattern(file_reader& reader, int64_t length, const conversion& settings,
+                        int32_t threads, whole_pattern& pattern) {
+  const int32_t per_point = settings.values_per_point();
+  const bool made_sigma = per_point == 2 && settings.sigma_sqrt;
+  if (output_format_needs_sigma(settings.format) && per_point == 2 && !made_sigma) {
+    except_3* e = nullptr;
+    new_except(e);
+    add_piece(e, "Format");
+    add_piece(e, output_format_name(settings.format));
+    add_piece(e, "needs sigma, which file");
+    add_piece(e, reader.name);
+    add_piece(e, "lacks (-sigma-sqrt takes the square root of |I|)");
+    throw e;
+  }
+  text_points points;
+  cut_pieces(reader.text, length, threads, points.pieces);
+  const axis_change change(settings.from, settings.wavelength, settings.to,
+                           settings.output_wavelength());
+  const int32_t n = points.pieces.count;
+  dyn_array<piece_faults> faults(n);
+  dyn_array<piece_columns> pieces(n);
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
+  for (int32_t i = 0; i < n; ++i)
+    read_piece(points.pieces[i], settings, change, made_sigma, faults[i], pieces[i]);
+  if (settings.strict) {
+    sstring cause;
+    no_value_cause(settings, cause);
+    raise_first_fault(faults, reader, length, cause.data);
+  }
+  double scale = 1.0;
+  int64_t total = 0;
+  pattern.without_value = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    total += pieces[i].x.count;
+    pattern.without_value += pieces[i].without_value;
+  }
+  if (total > resample_max_points) throw std::bad_alloc();
+  if (settings.correct) {
+    // Point after point in text order, as one thread reading the file would add them up.
+    rescale_sums sums;
+    for (int32_t i = 0; i < n; ++i) {
+      piece_columns& c = pieces[i];
+      for (int32_t j = 0; j < c.x.count; ++j) sums.add(c.x[j], c.intensity_read[j], c.intensity[j]);
+      c.intensity_read.release();
+    }
+    scale = sums.scale();
+  }
+  resampled_pattern read;
+  resampled_pattern& whole = settings.step > 0 ? read : pattern.columns;
+  whole.x.count = 0;
+  whole.intensity.count = 0;
+  whole.sigma.count = 0;
+  whole.x.reserve(static_cast<int32_t>(total));
+  whole.intensity.reserve(static_cast<int32_t>(total));
+  if (per_point == 3 || made_sigma) whole.sigma.reserve(static_cast<int32_t>(total));
+  for (int32_t i = 0; i < n; ++i) append_columns(pieces[i], scale, whole);
+  if (settings.step <= 0) return;
+  resample_result result = resample(view_of(read), settings.step, pattern.columns);
+  if (result.fault == resample_fault::unordered) {
+    const char* at = point_start(points, per_point, result.at);
+    raise_in_file("Axis not monotonic", nullptr, reader, at - reader.text);
+  }
+  if (result.fault != resample_fault::none) {
+    char step[64];
+    *put_general<8>(step, step + 32, settings.step) = 0;
+    except_3* e = nullptr;
+    new_except(e);
+    add_piece(e, "Step");
+    add_piece(e, step);
+    add_piece(e, "gives too many points for file");
+    add_piece(e, reader.name);
+    throw e;
+  }
+}
+
+void make_pattern_text(const whole_pattern& pattern, const conversion& settings, const char* source,
+                       text_block& out) {
+  out.clear();
+  char_buffer start;
+  put_start(pattern, settings, source, start);
+  if (start.count > 0) {
+    std::memcpy(out.room(start.count), start.data, static_cast<size_t>(start.count));
+    out.commit(start.count);
+  }
+  const pattern_view view = pattern.view();
+  put_point_lines(style_of(settings, view), view, out);
+}
+
+void write_pattern_text(const whole_pattern& pattern, const conversion& settings,
+                        const char* source, int32_t threads, file_writer& writer) {
+  char_buffer start;
+  put_start(pattern, settings, source, start);
+  if (start.count > 0) writer.write_through(start.data, start.count);
+  const pattern_view view = pattern.view();
+  const line_style style = style_of(settings, view);
+  const int32_t n = (view.count + block_points - 1) / block_points;
+  const int32_t window = 2 * (threads > 1 ? threads : 1);
+  // Slot i % window: filled by any thread of the team in make(i), read by this thread in
+  // take(i), which comes after it.
+  dyn_array<text_block> blocks(window);
+  dyn_array<bool> failed(window);
+  for (int32_t s = 0; s < window; ++s) failed[s] = false;
+  except_3* error = nullptr;
+  ordered_work(
+      n, threads, window,
+      [&](int32_t i) {
+        text_block& block = blocks[i % window];
+        block.clear();
+        try {
+          put_point_lines(style, block_view(view, i), block);
+          failed[i % window] = false;
+        } catch (...) {
+          failed[i % window] = true;
+        }
+      },
+      [&](int32_t i) {
+        if (failed[i % window]) return false;
+        try {
+          const text_block& block = blocks[i % window];
+          writer.write_through(block.bytes.data, block.bytes.count);
+          return true;
+        } catch (except_3* e) {
+          error = e;
+          return false;
+        }
+      });
+  if (error != nullptr) throw error;
+  for (int32_t s = 0; s < window; ++s)
+    if (failed[s]) throw std::bad_alloc();
+}
