@@ -75,6 +75,12 @@ double axis_change::value_of(axis_unit unit, double q, double k, double& slope) 
 }
 
 double axis_change::convert(double x_from, double& factor) const {
+  // An axis to itself stays as it was, to the bit: a resampled grid keeps the data's ends.
+  if (from_ == to_ && (k_from_ == k_to_ || from_ == axis_unit::q_A || from_ == axis_unit::q_nm ||
+                       from_ == axis_unit::d_A)) {
+    factor = 1.0;
+    return x_from;
+  }
   double slope_from = 1.0;
   double slope_to = 1.0;
   double q = q_of(from_, x_from, k_from_, slope_from);
