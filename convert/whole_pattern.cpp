@@ -10,7 +10,6 @@
 #include "core/char_set.h"
 #include "core/except_3.h"
 #include "core/general_format.h"
-#include "core/ordered_work.h"
 #include "input/file_reader.h"
 #include "input/number_text.h"
 #include "output/file_writer.h"
@@ -240,37 +239,7 @@ void write_pattern_text(const whole_pattern& pattern, const conversion& settings
   const pattern_view view = pattern.view();
   const line_style style = style_of(settings, view);
   const int32_t n = (view.count + block_points - 1) / block_points;
-  const int32_t window = 2 * (threads > 1 ? threads : 1);
-  // Slot i % window: filled by any thread of the team in make(i), read by this thread in
-  // take(i), which comes after it.
-  dyn_array<text_block> blocks(window);
-  dyn_array<bool> failed(window);
-  for (int32_t s = 0; s < window; ++s) failed[s] = false;
-  except_3* error = nullptr;
-  ordered_work(
-      n, threads, window,
-      [&](int32_t i) {
-        text_block& block = blocks[i % window];
-        block.clear();
-        try {
-          put_point_lines(style, block_view(view, i), block);
-          failed[i % window] = false;
-        } catch (...) {
-          failed[i % window] = true;
-        }
-      },
-      [&](int32_t i) {
-        if (failed[i % window]) return false;
-        try {
-          const text_block& block = blocks[i % window];
-          writer.write_through(block.bytes.data, block.bytes.count);
-          return true;
-        } catch (except_3* e) {
-          error = e;
-          return false;
-        }
-      });
-  if (error != nullptr) throw error;
-  for (int32_t s = 0; s < window; ++s)
-    if (failed[s]) throw std::bad_alloc();
+  write_blocks_in_order(n, threads, writer, [&](int32_t i, text_block& block) {
+    put_point_lines(style, block_view(view, i), block);
+  });
 }
