@@ -15,12 +15,6 @@ const char* skip_values(const char* p, int64_t n) {
   return p;
 }
 
-int64_t count_values(const char* p, const char* end) {
-  int64_t n = 0;
-  for (p = skip_white_text(p); p < end; p = skip_white_text(find_token_end(p))) ++n;
-  return n;
-}
-
 // The line of the loaded text that holds position `at`, from 1.
 int32_t line_at(const char* text, int64_t at) {
   int32_t line = 1;
@@ -64,6 +58,12 @@ void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reade
       sstring shown(str_range(q, find_token_end(q)));
       raise_in_file(no_value_cause, &shown, reader, q - reader.text);
     }
+}
+
+int64_t count_values(const char* p, const char* end) {
+  int64_t n = 0;
+  for (p = skip_white_text(p); p < end; p = skip_white_text(find_token_end(p))) ++n;
+  return n;
 }
 
 double next_value(const char*& p) {

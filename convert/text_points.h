@@ -44,6 +44,8 @@ struct piece_values {
 
 // Where the piece's first point starts: past the values that finish the previous piece's point.
 const char* first_point(const text_piece& piece, int32_t per_point);
+// The values that start in [p, end).
+int64_t count_values(const char* p, const char* end);
 // The next value from p on, as atof reads its token; 0 at the end of the text, where p stays.
 double next_value(const char*& p);
 

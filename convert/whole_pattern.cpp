@@ -16,28 +16,42 @@
 
 namespace {
 
-// A piece's points, converted and corrected but not yet scaled.
-struct piece_columns {
-  dyn_array<double> x;
-  dyn_array<double> intensity;
-  dyn_array<double> sigma;
-  dyn_array<double> intensity_read;  // as read, for the sums of -correct
+// Where a piece's points go: the columns of the whole pattern (not yet scaled), pushed at
+// their end when the text is one piece, else placed from the piece's first point on, since
+// the counts of the pieces' values tell where each piece's points begin.
+struct column_sink {
+  resampled_pattern& out;
+  dyn_array<double>& intensity_read;  // with -correct, for its sums
+  bool place = false;
+  int64_t at = 0;     // the next point's index, when placing
+  int64_t limit = 0;  // the index of the next piece's first point, when placing
   int64_t without_value = 0;
+
+  bool full() const { return place && at >= limit; }
+  void put(double x, double y, bool with_sigma, double sigma, bool keep_read, double read) {
+    if (place) {
+      out.x[at] = x;
+      out.intensity[at] = y;
+      if (with_sigma) out.sigma[at] = sigma;
+      if (keep_read) intensity_read[at] = read;
+      ++at;
+      return;
+    }
+    out.x.push_back(x);
+    out.intensity.push_back(y);
+    if (with_sigma) out.sigma.push_back(sigma);
+    if (keep_read) intensity_read.push_back(read);
+  }
 };
 
 void read_piece(const text_piece& piece, const conversion& settings, const axis_change& change,
-                bool made_sigma, piece_faults& faults, piece_columns& out) {
+                bool made_sigma, piece_faults& faults, column_sink& out) {
   const int32_t per_point = settings.values_per_point();
   const bool with_sigma = per_point == 3 || made_sigma;
-  int32_t guess = static_cast<int32_t>((piece.end - piece.begin) / 16 + 16);
-  out.x.reserve(guess);
-  out.intensity.reserve(guess);
-  if (settings.correct) out.intensity_read.reserve(guess);
-  if (with_sigma) out.sigma.reserve(guess);
   const char* p = first_point(piece, per_point);
   for (;;) {
     p = skip_white_text(p);
-    if (*p == 0 || p >= piece.end) return;
+    if (*p == 0 || p >= piece.end || out.full()) return;
     const char* x_token = p;
     double v[3] = {0, 0, 0};
     for (int32_t j = 0; j < per_point; ++j) {
@@ -59,14 +73,49 @@ void read_piece(const text_piece& piece, const conversion& settings, const axis_
       ++out.without_value;
       if (settings.strict && faults.no_angle == nullptr) faults.no_angle = x_token;
     }
-    out.x.push_back(x);
-    out.intensity.push_back(factor * v[1]);
-    if (settings.correct) out.intensity_read.push_back(v[1]);
+    double sigma = 0;
     if (per_point == 3)
-      out.sigma.push_back(std::fabs(factor) * v[2]);
+      sigma = std::fabs(factor) * v[2];
     else if (made_sigma)
-      out.sigma.push_back(counting_sigma(v[1], factor));
+      sigma = counting_sigma(v[1], factor);
+    out.put(x, factor * v[1], with_sigma, sigma, settings.correct, v[1]);
   }
+}
+
+// Index of the first point that starts at or after `values` values.
+int64_t points_of_values(int64_t values, int32_t per_point) {
+  return (values + per_point - 1) / per_point;
+}
+
+// Pieces that hold fewer points than their values promised (a text that ends early) leave
+// slots unset: the points after them move up.
+void close_gaps(const dyn_array<int64_t>& first, const dyn_array<int64_t>& end, int32_t n,
+                resampled_pattern& p, dyn_array<double>& intensity_read) {
+  int64_t to = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t count = end[i] - first[i];
+    if (to != first[i])
+      for (dyn_array<double>* column : {&p.x, &p.intensity, &p.sigma, &intensity_read})
+        if (column->count > 0)
+          std::memmove(column->data + to, column->data + first[i],
+                       sizeof(double) * static_cast<size_t>(count));
+    to += count;
+  }
+  for (dyn_array<double>* column : {&p.x, &p.intensity, &p.sigma, &intensity_read})
+    if (column->count > 0) column->count = static_cast<int32_t>(to);
+}
+
+// Columns of n elements, their values to be set.
+void size_columns(resampled_pattern& p, int64_t n, bool with_sigma) {
+  int32_t count = static_cast<int32_t>(n);
+  p.x.set_capacity(count, false);
+  p.x.count = count;
+  p.intensity.set_capacity(count, false);
+  p.intensity.count = count;
+  p.sigma.count = 0;
+  if (!with_sigma) return;
+  p.sigma.set_capacity(count, false);
+  p.sigma.count = count;
 }
 
 // " No 2th_deg for d_A" and so on; Q without an angle keeps the words of a plain run.
@@ -89,18 +138,6 @@ const char* point_start(const text_points& points, int32_t per_point, int64_t in
   const char* p = points.pieces[0].begin;
   for (int64_t i = 0; i < index * per_point; ++i) p = find_token_end(skip_white_text(p));
   return skip_white_text(p);
-}
-
-void append_columns(piece_columns& piece, double scale, resampled_pattern& out) {
-  const double sigma_scale = std::fabs(scale);
-  for (int32_t j = 0; j < piece.x.count; ++j) {
-    out.x.push_back(piece.x[j]);
-    out.intensity.push_back(scale * piece.intensity[j]);
-    if (piece.sigma.count > 0) out.sigma.push_back(sigma_scale * piece.sigma[j]);
-  }
-  piece.x.release();
-  piece.intensity.release();
-  piece.sigma.release();
 }
 
 pattern_view view_of(const resampled_pattern& p) {
@@ -162,48 +199,69 @@ void read_whole_pattern(file_reader& reader, int64_t length, const conversion& s
   const axis_change change(settings.from, settings.wavelength, settings.to,
                            settings.output_wavelength());
   const int32_t n = points.pieces.count;
+  const bool with_sigma = per_point == 3 || made_sigma;
+  resampled_pattern read;
+  resampled_pattern& whole = settings.step > 0 ? read : pattern.columns;
+  dyn_array<double> intensity_read;
   dyn_array<piece_faults> faults(n);
-  dyn_array<piece_columns> pieces(n);
+  dyn_array<int64_t> first(n + 1);  // each piece's first point, when placing
+  const bool place = n > 1;
+  if (place) {
+    const text_piece& last = points.pieces[n - 1];
+    int64_t values = last.values_before + count_values(last.begin, last.end);
+    for (int32_t i = 0; i < n; ++i)
+      first[i] = points_of_values(points.pieces[i].values_before, per_point);
+    first[n] = points_of_values(values, per_point);
+    if (first[n] > resample_max_points) throw std::bad_alloc();
+    size_columns(whole, first[n], with_sigma);
+    if (settings.correct) {
+      intensity_read.set_capacity(static_cast<int32_t>(first[n]), false);
+      intensity_read.count = static_cast<int32_t>(first[n]);
+    }
+  } else {
+    first[0] = 0;
+    first[1] = 0;
+    whole.x.count = 0;
+    whole.intensity.count = 0;
+    whole.sigma.count = 0;
+  }
+  dyn_array<int64_t> without_value(n);
+  dyn_array<int64_t> end(n);  // where each piece's points ended, when placing
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
-  for (int32_t i = 0; i < n; ++i)
-    read_piece(points.pieces[i], settings, change, made_sigma, faults[i], pieces[i]);
+  for (int32_t i = 0; i < n; ++i) {
+    column_sink sink{whole, intensity_read, place, first[i], first[i + 1], 0};
+    read_piece(points.pieces[i], settings, change, made_sigma, faults[i], sink);
+    without_value[i] = sink.without_value;
+    end[i] = sink.at;
+  }
+  if (place) close_gaps(first, end, n, whole, intensity_read);
   if (settings.strict) {
     sstring cause;
     no_value_cause(settings, cause);
     raise_first_fault(faults, reader, length, cause.data);
   }
-  double scale = 1.0;
-  int64_t total = 0;
   pattern.without_value = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    total += pieces[i].x.count;
-    pattern.without_value += pieces[i].without_value;
-  }
-  if (total > resample_max_points) throw std::bad_alloc();
+  for (int32_t i = 0; i < n; ++i) pattern.without_value += without_value[i];
   if (settings.correct) {
     // Point after point in text order, as one thread reading the file would add them up.
     rescale_sums sums;
-    for (int32_t i = 0; i < n; ++i) {
-      piece_columns& c = pieces[i];
-      for (int32_t j = 0; j < c.x.count; ++j) sums.add(c.x[j], c.intensity_read[j], c.intensity[j]);
-      c.intensity_read.release();
+    const int32_t count = whole.x.count;
+    for (int32_t j = 0; j < count; ++j) sums.add(whole.x[j], intensity_read[j], whole.intensity[j]);
+    intensity_read.release();
+    const double scale = sums.scale();
+    const double sigma_scale = std::fabs(scale);
+    const bool scale_sigma = whole.sigma.count > 0;
+#pragma omp parallel for num_threads(threads) schedule(static) if (n > 1)
+    for (int32_t j = 0; j < count; ++j) {
+      whole.intensity[j] *= scale;
+      if (scale_sigma) whole.sigma[j] *= sigma_scale;
     }
-    scale = sums.scale();
   }
-  resampled_pattern read;
-  resampled_pattern& whole = settings.step > 0 ? read : pattern.columns;
-  whole.x.count = 0;
-  whole.intensity.count = 0;
-  whole.sigma.count = 0;
-  whole.x.reserve(static_cast<int32_t>(total));
-  whole.intensity.reserve(static_cast<int32_t>(total));
-  if (per_point == 3 || made_sigma) whole.sigma.reserve(static_cast<int32_t>(total));
-  for (int32_t i = 0; i < n; ++i) append_columns(pieces[i], scale, whole);
   if (settings.step <= 0) return;
   resample_result result = resample(view_of(read), settings.step, pattern.columns);
   if (result.fault == resample_fault::unordered) {
-    const char* at = point_start(points, per_point, result.at);
-    raise_in_file("Axis not monotonic", nullptr, reader, at - reader.text);
+    const char* point = point_start(points, per_point, result.at);
+    raise_in_file("Axis not monotonic", nullptr, reader, point - reader.text);
   }
   if (result.fault != resample_fault::none) {
     char step[64];
