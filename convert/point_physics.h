@@ -43,13 +43,14 @@ class axis_change {
  public:
   axis_change(axis_unit from, double from_wavelength, axis_unit to, double to_wavelength);
 
-  // x on the output axis of x_from; factor: |dx_from/dx_to| there.
-  double convert(double x_from, double& factor) const;
+  // x on the output axis of x_from; *factor, when asked for: |dx_from/dx_to| there.
+  double convert(double x_from, double* factor = nullptr) const;
 
  private:
-  // Q in 1/Å of a value on axis `unit`, and |dQ/dx| there; not-a-number when it has none.
-  static double q_of(axis_unit unit, double x, double k, double& slope);
-  static double value_of(axis_unit unit, double q, double k, double& slope);
+  // Q in 1/Å of a value on axis `unit` and the value of a Q, with |dQ/dx| there into *slope
+  // when asked for (left alone where it is 1); not-a-number where there is none.
+  static double q_of(axis_unit unit, double x, double k, double* slope);
+  static double value_of(axis_unit unit, double q, double k, double* slope);
   axis_unit from_;
   axis_unit to_;
   double k_from_;  // λ/(4π) of the input and of the output

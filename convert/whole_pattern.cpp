@@ -67,8 +67,7 @@ void read_piece(const text_piece& piece, const conversion& settings, const axis_
       v[j] = next_value(p);
     }
     double factor = 1.0;
-    double x = change.convert(v[0], factor);
-    if (!settings.correct) factor = 1.0;
+    double x = change.convert(v[0], settings.correct ? &factor : nullptr);
     if (std::isnan(x)) {
       ++out.without_value;
       if (settings.strict && faults.no_angle == nullptr) faults.no_angle = x_token;

@@ -90,10 +90,9 @@ TEST(point_physics_test, axis_change_between_any_two_units) {
       for (double q : {0.5, 2.0, 5.5, 7.9}) {
         double x_from = value_of(from, q, lambda);
         double factor = 0;
-        double x_to = change.convert(x_from, factor);
+        double x_to = change.convert(x_from, &factor);
         EXPECT_NEAR(x_to, value_of(to, q, lambda_out), 1e-12 * std::fabs(x_to));
-        double unused = 0;
-        EXPECT_NEAR(back.convert(x_to, unused), x_from, 1e-12 * std::fabs(x_from));
+        EXPECT_NEAR(back.convert(x_to), x_from, 1e-12 * std::fabs(x_from));
         // |dx_from/dx_to| by a central difference in Q.
         const double h = 1e-6;
         double numeric =
@@ -113,7 +112,7 @@ TEST(point_physics_test, axis_change_edges) {
   for (double q : {0.0, 3.3, 41.0, -12.5, 81.5}) {
     double factor = 0;
     double theta = physics.theta(q);
-    EXPECT_EQ(change.convert(q, factor), point_physics::two_theta_deg(theta));
+    EXPECT_EQ(change.convert(q, &factor), point_physics::two_theta_deg(theta));
     EXPECT_EQ(factor, physics.jacobian(theta));
   }
   struct {
@@ -135,7 +134,7 @@ TEST(point_physics_test, axis_change_edges) {
     double wavelength_out = row.from == row.to ? 3.0812 : 1.5406;
     const axis_change c(row.from, 1.5406, row.to, wavelength_out);
     double factor = 0;
-    EXPECT_TRUE(std::isnan(c.convert(row.x, factor)));
+    EXPECT_TRUE(std::isnan(c.convert(row.x, &factor)));
     EXPECT_TRUE(std::isnan(factor));
   }
 }
