@@ -143,7 +143,7 @@ TEST(axes_test, constant_step) {
     std::string input;
     args_list args;
     std::string output;  // "-" for no output
-    std::string console;
+    std::string console = "";
   } cases[] = {
       {"grid points keep their values, others interpolate", "10 1\n10.5 2\n11 4\n",
        with({"-step", "0.25"}), "10 1\n10.25 1.5\n10.5 2\n10.75 3\n11 4\n"},
@@ -347,6 +347,37 @@ TEST(axes_test, same_bytes_on_one_and_four_threads) {
     EXPECT_EQ(one.run.exit_code, 0);
     EXPECT_EQ(four.run.out, one.run.out);
     EXPECT_TRUE(four.output == one.output);
-    if (std::string(row.output) == "a.dat.xy") EXPECT_TRUE(one.output == streamed);
+    if (std::string(row.output) == "a.dat.xy") {
+      EXPECT_TRUE(one.output == streamed);
+    }
+  }
+}
+
+// Small files are read and written ahead by the workers: the same console and files as one
+// thread makes, and the stop at the first file that fails in list order.
+TEST(axes_test, many_small_files_on_one_and_four_threads) {
+  for (const char* bad : {"", "f07.dat"}) {
+    SCOPED_TRACE(bad);
+    platform::process_result runs[2];
+    std::string files[2];
+    for (int k = 0; k < 2; ++k) {
+      temp_folder folder;
+      for (int i = 0; i < 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.dat", i);
+        std::string text;
+        for (int j = 0; j < 50; ++j) text += g8(0.5 + 0.1 * j + 0.001 * i) + " " + g8(j * i) + "\n";
+        if (name == std::string(bad)) text = "1 1\n2 2\n1.5 3\n";
+        folder.write(name, text);
+      }
+      runs[k] = run_ravelmap({"1.5406", "f*.dat", "-to", "d_A", "-step", "0.05", "-format", "cif"},
+                             folder.path(), {k == 0 ? "OMP_NUM_THREADS=1" : "OMP_NUM_THREADS=4"});
+      for (const std::string& name : folder.names())
+        if (name != "ravelmap.tmp") files[k] += name + "\n" + folder.read(name);
+    }
+    EXPECT_EQ(runs[1].out, runs[0].out);
+    EXPECT_EQ(runs[1].exit_code, runs[0].exit_code);
+    EXPECT_EQ(runs[0].exit_code, *bad == 0 ? 0 : 1);
+    EXPECT_TRUE(files[1] == files[0]);
   }
 }
