@@ -1,5 +1,6 @@
 #include "convert/whole_pattern.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -102,6 +103,18 @@ void close_gaps(const dyn_array<int64_t>& first, const dyn_array<int64_t>& end, 
   }
   for (dyn_array<double>* column : {&p.x, &p.intensity, &p.sigma, &intensity_read})
     if (column->count > 0) column->count = static_cast<int32_t>(to);
+}
+
+// GSAS reads a rising axis, from a start and a step: a falling pattern is turned round.
+void make_rising(resampled_pattern& p) {
+  const int32_t n = p.x.count;
+  int32_t first = 0;
+  int32_t last = n - 1;
+  while (first < n && !std::isfinite(p.x[first])) ++first;
+  while (last >= 0 && !std::isfinite(p.x[last])) --last;
+  if (first >= last || p.x[first] < p.x[last]) return;
+  for (dyn_array<double>* column : {&p.x, &p.intensity, &p.sigma})
+    std::reverse(column->data, column->data + column->count);
 }
 
 // Columns of n elements, their values to be set.
@@ -256,7 +269,10 @@ void read_whole_pattern(file_reader& reader, int64_t length, const conversion& s
       if (scale_sigma) whole.sigma[j] *= sigma_scale;
     }
   }
-  if (settings.step <= 0) return;
+  if (settings.step <= 0) {
+    if (settings.format == output_format::fxye) make_rising(pattern.columns);
+    return;
+  }
   resample_result result = resample(view_of(read), settings.step, pattern.columns);
   if (result.fault == resample_fault::unordered) {
     const char* point = point_start(points, per_point, result.at);

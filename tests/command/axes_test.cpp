@@ -208,6 +208,20 @@ TEST(axes_test, formats_against_fixtures) {
   }
 }
 
+// GSAS reads a rising axis: a falling one is turned round, its points kept whole.
+TEST(axes_test, fxye_rises) {
+  auto r = convert("3 30 3\n2 20 2\n1 10 1\n", {"1.5406", "a.dat", "-xye", "-format", "fxye"},
+                   "a.dat.fxye");
+  auto rows = columns_of(r.output);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(r.output.substr(r.output.find('\n') + 1, 20), "BANK 1 3 3 CONS 1408");
+  for (int i = 2; i < 5; ++i) {
+    EXPECT_EQ(rows[i][1], 10.0 * (i - 1));
+    EXPECT_EQ(rows[i][2], i - 1.0);
+  }
+  EXPECT_LT(rows[2][0], rows[3][0]);
+}
+
 // σ for a format that needs it: refused for a file without σ, or made as √|I| on request, with
 // the scale of -correct; with -xye the file's σ stays.
 TEST(axes_test, sigma_for_the_formats_that_need_it) {
