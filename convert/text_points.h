@@ -49,6 +49,11 @@ int64_t count_values(const char* p, const char* end);
 // The next value from p on, as atof reads its token; 0 at the end of the text, where p stays.
 double next_value(const char*& p);
 
+// Reads the values of the point at p into v (those the text lacks stay as they are), p moving
+// past them: the text's end inside the point sets faults.cut_short; with `strict`, a value that
+// is no number sets faults.word and gives false.
+bool read_point_values(const char*& p, int32_t per_point, bool strict, piece_faults& faults,
+                       double* v);
 // Reads a piece's points: the faults of -strict into `faults`, and with `kept` the points
 // converted by `physics`.
 void read_piece_points(const text_piece& piece, const conversion& settings,

@@ -55,18 +55,7 @@ void read_piece(const text_piece& piece, const conversion& settings, const axis_
     if (*p == 0 || p >= piece.end || out.full()) return;
     const char* x_token = p;
     double v[3] = {0, 0, 0};
-    for (int32_t j = 0; j < per_point; ++j) {
-      p = skip_white_text(p);
-      if (*p == 0) {
-        faults.cut_short = true;
-        break;
-      }
-      if (settings.strict && !whole_number(p, find_token_end(p))) {
-        faults.word = p;
-        return;
-      }
-      v[j] = next_value(p);
-    }
+    if (!read_point_values(p, per_point, settings.strict, faults, v)) return;
     double factor = 1.0;
     double x = change.convert(v[0], settings.correct ? &factor : nullptr);
     if (std::isnan(x)) {

@@ -25,12 +25,6 @@ namespace {
 
 const double pi = 3.14159265358979323846;
 
-std::string trace_of(const args_list& args) {
-  std::string t;
-  for (const std::string& a : args) t += "[" + a + "]";
-  return t;
-}
-
 // One input converted with these arguments: the console, the exit code and the output.
 struct one_run {
   platform::process_result run;

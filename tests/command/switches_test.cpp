@@ -112,12 +112,6 @@ size_t file_count(const temp_folder& folder) {
   return n;
 }
 
-std::string trace_of(const args_list& args) {
-  std::string t;
-  for (const std::string& a : args) t += "[" + a + "]";
-  return t;
-}
-
 // One input converted with these arguments; the run and the output's bytes.
 struct one_run {
   platform::process_result run;
