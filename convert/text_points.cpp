@@ -75,23 +75,6 @@ double next_value(const char*& p) {
   return value;
 }
 
-bool read_point_values(const char*& p, int32_t per_point, bool strict, piece_faults& faults,
-                       double* v) {
-  for (int32_t j = 0; j < per_point; ++j) {
-    p = skip_white_text(p);
-    if (*p == 0) {
-      faults.cut_short = true;
-      return true;
-    }
-    if (strict && !whole_number(p, find_token_end(p))) {
-      faults.word = p;
-      return false;
-    }
-    v[j] = next_value(p);
-  }
-  return true;
-}
-
 const char* first_point(const text_piece& piece, int32_t per_point) {
   int64_t into_point = piece.values_before % per_point;
   return skip_values(piece.begin, into_point == 0 ? 0 : per_point - into_point);

@@ -8,7 +8,9 @@
 
 #include "convert/conversion.h"
 #include "convert/point_physics.h"
+#include "core/char_set.h"
 #include "core/dyn_array.h"
+#include "input/number_text.h"
 
 struct text_piece {
   const char* begin = nullptr;  // the first character of a value, or the text's end
@@ -52,8 +54,23 @@ double next_value(const char*& p);
 // Reads the values of the point at p into v (those the text lacks stay as they are), p moving
 // past them: the text's end inside the point sets faults.cut_short; with `strict`, a value that
 // is no number sets faults.word and gives false.
-bool read_point_values(const char*& p, int32_t per_point, bool strict, piece_faults& faults,
-                       double* v);
+// Inline: it is the inner loop of every reading of points.
+inline bool read_point_values(const char*& p, int32_t per_point, bool strict, piece_faults& faults,
+                              double* v) {
+  for (int32_t j = 0; j < per_point; ++j) {
+    p = skip_white_text(p);
+    if (*p == 0) {
+      faults.cut_short = true;
+      return true;
+    }
+    if (strict && !whole_number(p, find_token_end(p))) {
+      faults.word = p;
+      return false;
+    }
+    v[j] = next_value(p);
+  }
+  return true;
+}
 // Reads a piece's points: the faults of -strict into `faults`, and with `kept` the points
 // converted by `physics`.
 void read_piece_points(const text_piece& piece, const conversion& settings,
