@@ -9,6 +9,8 @@
 #include "app/convert_list.h"
 #include "app/list_files.h"
 #include "convert/listed_inputs.h"
+#include "convert/axis_unit.h"
+#include "convert/output_format.h"
 #include "convert/point_physics.h"
 #include "core/dyn_array.h"
 #include "core/except_3.h"
@@ -32,6 +34,12 @@ const char* const switch_help =
     " -nm              Q is in 1/nm (the wavelength stays in Angstrom)\n"
     " -out DIR         write the outputs into the existing folder DIR\n"
     " -strict          stop at words, cut points, Q without an angle, no match, bad wavelength\n"
+    " -from UNIT       the input's axis: q_A^-1 (the default), q_nm^-1, 2th_deg, 2th_rad, d_A\n"
+    " -to UNIT         the output's axis: 2th_deg (the default), 2th_rad, q_A^-1, q_nm^-1, d_A\n"
+    " -to-wavelength L write 2theta at the wavelength L in Angstrom instead\n"
+    " -step S          resample onto a constant step S of the output axis\n"
+    " -format NAME     write xy (the default), xye, fxye (GSAS), cif or fullprof\n"
+    " -sigma-sqrt      take sigma = sqrt(|I|) for input without sigma\n"
     " -auto            read each file's header: columns, unit, wavelength (WAVELENGTH: file)\n"
     " --help           show this text (also -h)\n"
     " --version        show the version\n";
@@ -63,6 +71,15 @@ bool read_line_count(const char* text, int32_t& count) {
 bool positive_number(const char* text) {
   double value = 0;
   return read_whole_number(text, value) && value > 0 && std::isfinite(value);
+}
+
+// The value of a switch that takes a positive number; false when it is missing or none.
+bool positive_value(int argc, char** argv, int i, double& value) {
+  return i + 1 < argc && read_whole_number(argv[i + 1], value) && value > 0 && std::isfinite(value);
+}
+
+bool is_two_theta(axis_unit unit) {
+  return unit == axis_unit::two_theta_deg || unit == axis_unit::two_theta_rad;
 }
 
 }  // namespace
@@ -101,7 +118,7 @@ command_line read_command_line(int argc, char** argv) {
       command.kev = true;
     } else if (c_str_equal(argv[i], "-nm")) {
       command.settings.from = axis_unit::q_nm;
-      command.settings.unit_switch = true;
+      command.settings.from_chosen = true;
     } else if (c_str_equal(argv[i], "-strict")) {
       command.settings.strict = true;
     } else if (c_str_equal(argv[i], "-skip")) {
@@ -113,6 +130,29 @@ command_line read_command_line(int argc, char** argv) {
       if (i + 1 == argc || !platform::is_directory(argv[i + 1]))
         refuse(usage, "Switch -out needs an existing folder");
       command.settings.set_out_dir(argv[++i]);
+    } else if (c_str_equal(argv[i], "-from")) {
+      if (i + 1 == argc || !axis_unit_of_name(argv[i + 1], command.settings.from))
+        refuse(usage, "Switch -from needs a unit: q_A^-1, q_nm^-1, 2th_deg, 2th_rad or d_A");
+      command.settings.from_chosen = true;
+      ++i;
+    } else if (c_str_equal(argv[i], "-to")) {
+      if (i + 1 == argc || !axis_unit_of_name(argv[i + 1], command.settings.to))
+        refuse(usage, "Switch -to needs a unit: q_A^-1, q_nm^-1, 2th_deg, 2th_rad or d_A");
+      ++i;
+    } else if (c_str_equal(argv[i], "-to-wavelength")) {
+      if (!positive_value(argc, argv, i, command.settings.to_wavelength))
+        refuse(usage, "Switch -to-wavelength needs a positive wavelength in Angstrom");
+      ++i;
+    } else if (c_str_equal(argv[i], "-step")) {
+      if (!positive_value(argc, argv, i, command.settings.step))
+        refuse(usage, "Switch -step needs a step above zero");
+      ++i;
+    } else if (c_str_equal(argv[i], "-format")) {
+      if (i + 1 == argc || !output_format_of_name(argv[i + 1], command.settings.format))
+        refuse(usage, "Switch -format needs a format: xy, xye, fxye, cif or fullprof");
+      ++i;
+    } else if (c_str_equal(argv[i], "-sigma-sqrt")) {
+      command.settings.sigma_sqrt = true;
     } else if (c_str_equal(argv[i], "-auto")) {
       command.settings.auto_header = true;
     } else if (argv[i][0] != '-' && argv[i][0] != 0) {
@@ -128,6 +168,11 @@ command_line read_command_line(int argc, char** argv) {
       refuse(usage, "Wavelength file needs -auto, which reads each file's own");
     command.settings.wavelength_from_file = true;
   }
+  // Switches that hold only together with the output axis, whichever order they came in.
+  if (command.settings.to_wavelength > 0 && !is_two_theta(command.settings.to))
+    refuse(usage, "Switch -to-wavelength needs a 2theta output (2th_deg or 2th_rad)");
+  if (!output_format_takes_axis(command.settings.format, command.settings.to))
+    refuse(usage, "Switch -format fxye needs a 2theta output");
   // An energy of 0, or one that is no number, has no wavelength.
   if (command.kev && !positive_number(command.wavelength))
     refuse(usage, "Switch -kev needs a positive energy in keV as the wavelength");

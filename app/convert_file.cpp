@@ -8,6 +8,7 @@
 #include "convert/output_name.h"
 #include "core/char_set.h"
 #include "core/except_3.h"
+#include "core/paths.h"
 #include "input/file_reader.h"
 #include "output/file_writer.h"
 #include "output/replace_file.h"
@@ -27,13 +28,16 @@ void read_own_header(prepared_file& f) {
   char_buffer cleaned;
   read_file_header(f.reader->content.text.data, text_length(f), s.skip_lines, header, &cleaned,
                    &f.reader->name);
-  header_choice choice = check_file_header(header, f.reader->name.data, s.from, s.unit_switch,
+  header_choice choice = check_file_header(header, f.reader->name.data, s.from, s.from_chosen,
                                            s.wavelength_from_file, s.command_value, s.kev, s.xye);
   s.from = choice.unit;
   s.xye = choice.sigma;
   s.wavelength = choice.wavelength_A;
-  append_output_header(header, str_range("ravelmap " RAVELMAP_VERSION), f.reader->name.range(),
-                       s.wavelength, s.from, s.correct, s.to, s.xye, f.output_header);
+  // Formats of their own (GSAS, CIF, FullProf) open with their own header lines.
+  if (s.format == output_format::xy || s.format == output_format::xye)
+    append_output_header(header, str_range("ravelmap " RAVELMAP_VERSION), f.reader->name.range(),
+                         s.output_wavelength(), s.from, s.correct, s.to, s.xye || s.sigma_sqrt,
+                         f.output_header);
   for (int64_t i = 0; i < header.data_offset; ++i)
     if (cleaned.data[i] != '\n') cleaned.data[i] = ' ';
   cleaned.move_into(f.reader->content.text);
@@ -51,8 +55,19 @@ std::string number_text(double value) {
 void warn_of_counts(const prepared_file& f) {
   const conversion& s = f.settings;
   if (s.strict) return;
-  piece_counts found = f.points.total();
   const std::string in_file = std::string(" in file ") + f.reader->name.data + ": ";
+  if (s.whole_pattern()) {
+    const int64_t n = f.pattern.without_value;
+    if (n == 0) return;
+    std::string line = "Warning: " + std::to_string(n) + (n == 1 ? " point" : " points") +
+                       " without a value on " + axis_unit_name(s.to) +
+                       (s.drops_no_angle() ? " left out" : "") + in_file +
+                       "is the input's unit right (-from, -nm) and the wavelength a wavelength "
+                       "(-kev)?";
+    platform::write_warning_line(line.c_str());
+    return;
+  }
+  piece_counts found = f.points.total();
   if (found.no_angle > 0) {
     const bool nm = s.from == axis_unit::q_nm;
     // 4π/λ: the largest Q that has an angle, in the file's unit.
@@ -89,6 +104,9 @@ void warn_of_counts(const prepared_file& f) {
   }
 }
 
+// The file's own name, which titles a format's header.
+const char* source_name(const prepared_file& f) { return f.input.data + name_start(f.input); }
+
 }  // namespace
 
 bool load_input(const sstring& dir, const sstring& name, const conversion& settings,
@@ -113,11 +131,20 @@ bool load_input(const sstring& dir, const sstring& name, const conversion& setti
 }
 
 void check_input(const conversion&, int32_t threads, prepared_file& f) {
-  read_text_points(*f.reader, text_length(f), f.settings, threads, f.points);
+  const conversion& settings = f.settings;
+  if (settings.whole_pattern()) {
+    read_whole_pattern(*f.reader, text_length(f), settings, threads, f.pattern);
+    return;
+  }
+  read_text_points(*f.reader, text_length(f), settings, threads, f.points);
 }
 
 void make_lines(const conversion&, prepared_file& f) {
-  make_all_lines(f.points, f.settings, text_length(f), f.lines);
+  const conversion& settings = f.settings;
+  if (settings.whole_pattern())
+    make_pattern_text(f.pattern, settings, source_name(f), f.lines);
+  else
+    make_all_lines(f.points, settings, text_length(f), f.lines);
   f.lines_made = true;
 }
 
@@ -135,6 +162,8 @@ void write_output(const conversion&, int32_t threads, prepared_file& f) {
                            static_cast<int32_t>(f.output_header.text_length()));
     if (f.lines_made)
       writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
+    else if (settings.whole_pattern())
+      write_pattern_text(f.pattern, settings, source_name(f), threads, writer);
     else
       write_all_lines(f.points, settings, threads, writer);
   };

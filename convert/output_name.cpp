@@ -21,12 +21,11 @@ void output_name(const sstring& input, const conversion& settings, sstring& outp
   } else {
     substring(output, input, name_start(input), input.size() - 1);
   }
+  const char* ext = settings.output_extension();
   if (settings.remove_old_ext)
-    change_name_ext(output);
+    change_name_ext(output, ext + 1);
   else
-    output.append(".xy");
-  // An output with σ is named for its three columns.
-  if (settings.xye) output.append("e");
+    output.append(ext);
   if (settings.out_dir.size() == 0) return;
   sstring in_folder(settings.out_dir);
   in_folder.append(output.range());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 
 #include "core/char_set.h"
@@ -120,15 +121,9 @@ void make_all_lines(text_points& points, const conversion& settings, int64_t len
   for (int32_t i = 0; i < points.pieces.count; ++i) piece_lines(points, settings, physics, i, out);
 }
 
-void write_all_lines(text_points& points, const conversion& settings, int32_t threads,
-                     file_writer& writer) {
-  const point_physics physics(settings.wavelength, settings.from);
-  int32_t n = points.pieces.count;
-  if (threads <= 1 || n <= 1) {
-    for (int32_t i = 0; i < n; ++i) piece_lines(points, settings, physics, i, writer);
-    return;
-  }
-  const int32_t window = 2 * threads;
+void write_blocks_in_order(int32_t n, int32_t threads, file_writer& writer,
+                           const std::function<void(int32_t, text_block&)>& make) {
+  const int32_t window = 2 * (threads > 1 ? threads : 1);
   // Slot i % window: filled by any thread of the team in make(i), read by this thread in
   // take(i), which comes after it.
   dyn_array<text_block> blocks(window);
@@ -141,9 +136,7 @@ void write_all_lines(text_points& points, const conversion& settings, int32_t th
         text_block& block = blocks[i % window];
         block.clear();
         try {
-          const text_piece& piece = points.pieces[i];
-          block.room(static_cast<int32_t>(piece.end - piece.begin) * 5 / 4 + 256);
-          piece_lines(points, settings, physics, i, block);
+          make(i, block);
           failed[i % window] = false;
         } catch (...) {
           failed[i % window] = true;
@@ -163,4 +156,19 @@ void write_all_lines(text_points& points, const conversion& settings, int32_t th
   if (error != nullptr) throw error;
   for (int32_t s = 0; s < window; ++s)
     if (failed[s]) throw std::bad_alloc();
+}
+
+void write_all_lines(text_points& points, const conversion& settings, int32_t threads,
+                     file_writer& writer) {
+  const point_physics physics(settings.wavelength, settings.from);
+  int32_t n = points.pieces.count;
+  if (threads <= 1 || n <= 1) {
+    for (int32_t i = 0; i < n; ++i) piece_lines(points, settings, physics, i, writer);
+    return;
+  }
+  write_blocks_in_order(n, threads, writer, [&](int32_t i, text_block& block) {
+    const text_piece& piece = points.pieces[i];
+    block.room(static_cast<int32_t>(piece.end - piece.begin) * 5 / 4 + 256);
+    piece_lines(points, settings, physics, i, block);
+  });
 }

@@ -15,12 +15,6 @@ const char* skip_values(const char* p, int64_t n) {
   return p;
 }
 
-int64_t count_values(const char* p, const char* end) {
-  int64_t n = 0;
-  for (p = skip_white_text(p); p < end; p = skip_white_text(find_token_end(p))) ++n;
-  return n;
-}
-
 // The line of the loaded text that holds position `at`, from 1.
 int32_t line_at(const char* text, int64_t at) {
   int32_t line = 1;
@@ -45,10 +39,10 @@ sstring shortened(const sstring& word) {
   }
   return word;
 }
+}  // namespace
 
 // " CAUSE [WHAT] in file NAME at line L", NAME as opened.
-[[noreturn]] void raise_in_file(const char* cause, const sstring* what, file_reader& reader,
-                                int64_t at) {
+void raise_in_file(const char* cause, const sstring* what, file_reader& reader, int64_t at) {
   except_3* e = nullptr;
   new_except(e);
   add_piece(e, cause);
@@ -60,8 +54,8 @@ sstring shortened(const sstring& word) {
   throw e;
 }
 
-// The first fault of the points in the order of read_text_points.
-void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length) {
+void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length,
+                       const char* no_value_cause) {
   int32_t n = faults.count;
   for (int32_t i = 0; i < n; ++i)
     if (faults[i].word != nullptr) {
@@ -79,7 +73,7 @@ void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reade
     if (faults[i].no_angle != nullptr) {
       const char* q = faults[i].no_angle;
       sstring shown(str_range(q, find_token_end(q)));
-      raise_in_file("No angle for Q", &shown, reader, q - reader.text);
+      raise_in_file(no_value_cause, &shown, reader, q - reader.text);
     }
   for (int32_t i = 0; i < n; ++i)
     if (faults[i].non_finite != nullptr) {
@@ -89,7 +83,11 @@ void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reade
     }
 }
 
-}  // namespace
+int64_t count_values(const char* p, const char* end) {
+  int64_t n = 0;
+  for (p = skip_white_text(p); p < end; p = skip_white_text(find_token_end(p))) ++n;
+  return n;
+}
 
 double next_value(const char*& p) {
   p = skip_white_text(p);

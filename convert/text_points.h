@@ -8,7 +8,9 @@
 
 #include "convert/conversion.h"
 #include "convert/point_physics.h"
+#include "core/char_set.h"
 #include "core/dyn_array.h"
+#include "input/number_text.h"
 
 struct text_piece {
   const char* begin = nullptr;  // the first character of a value, or the text's end
@@ -53,12 +55,34 @@ struct piece_values {
 
 // Where the piece's first point starts: past the values that finish the previous piece's point.
 const char* first_point(const text_piece& piece, int32_t per_point);
+// The values that start in [p, end).
+int64_t count_values(const char* p, const char* end);
 // The next value from p on, as atof reads its token; 0 at the end of the text, where p stays.
 double next_value(const char*& p);
 // The next point's `per_point` values from p on, at most 3, missing ones 0, counted into
 // `counts` (words and a cut last point).
 void next_point(const char*& p, int32_t per_point, double* v, piece_counts& counts);
 
+// Reads the values of the point at p into v (those the text lacks stay as they are), p moving
+// past them: the text's end inside the point sets faults.cut_short; with `strict`, a value that
+// is no number sets faults.word and gives false.
+// Inline: it is the inner loop of every reading of points.
+inline bool read_point_values(const char*& p, int32_t per_point, bool strict, piece_faults& faults,
+                              double* v) {
+  for (int32_t j = 0; j < per_point; ++j) {
+    p = skip_white_text(p);
+    if (*p == 0) {
+      faults.cut_short = true;
+      return true;
+    }
+    if (strict && !whole_number(p, find_token_end(p))) {
+      faults.word = p;
+      return false;
+    }
+    v[j] = next_value(p);
+  }
+  return true;
+}
 // Reads a piece's points: the faults of -strict into `faults`, and with `kept` the points
 // converted by `physics` and what they hold into `counts`.
 void read_piece_points(const text_piece& piece, const conversion& settings,
@@ -66,6 +90,15 @@ void read_piece_points(const text_piece& piece, const conversion& settings,
                        piece_counts* counts = nullptr);
 
 class file_reader;
+
+// Raises " CAUSE [WHAT] in file NAME at line L" for position `at` of the reader's text, NAME as
+// the reader opened it.
+[[noreturn]] void raise_in_file(const char* cause, const sstring* what, file_reader& reader,
+                                int64_t at);
+// Raises the first fault of the pieces, in the order of read_text_points; a point without a
+// value gives `no_value_cause`.
+void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length,
+                       const char* no_value_cause = "No angle for Q");
 
 // The points of one loaded text: its pieces, and with -correct every piece's values kept and the
 // factor that keeps the sum of |I|.

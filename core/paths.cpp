@@ -75,7 +75,7 @@ void change_ext(sstring& path) {
   path.append("xy");
 }
 
-void change_name_ext(sstring& path) {
+void change_name_ext(sstring& path, const char* ext) {
   int32_t start = name_start(path);
   int32_t d = last_dot(path);
   if (d != no_pos && d >= start) {
@@ -83,7 +83,7 @@ void change_name_ext(sstring& path) {
     path.count = d + 1;
   }
   path.append(path_char('.'));
-  path.append("xy");
+  path.append(ext);
 }
 
 void substring(sstring& out, const sstring& source, int32_t from, int32_t to) {

@@ -23,9 +23,9 @@ void split_path(const sstring& path, sstring& dir, sstring& name, sstring& ext);
 int32_t strip_ext(const sstring& path, sstring& out);
 // The path cut before its last '.', then ".xy".
 void change_ext(sstring& path);
-// The same within the file's own name: a '.' of a folder is left alone, and a name without one
-// just gets ".xy" (my.data\run1 becomes my.data\run1.xy).
-void change_name_ext(sstring& path);
+// The same within the file's own name, with the extension ext (no dot): a '.' of a folder is
+// left alone, and a name without one just gets it (my.data\run1 becomes my.data\run1.xy).
+void change_name_ext(sstring& path, const char* ext = "xy");
 // out := source[from..to], both included; "" when to < from.
 void substring(sstring& out, const sstring& source, int32_t from, int32_t to);
 // The two rules for double quotes, for two uses. A name's quoting: a leading double quote

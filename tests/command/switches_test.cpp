@@ -112,12 +112,6 @@ size_t file_count(const temp_folder& folder) {
   return n;
 }
 
-std::string trace_of(const args_list& args) {
-  std::string t;
-  for (const std::string& a : args) t += "[" + a + "]";
-  return t;
-}
-
 // One input converted with these arguments; the run and the output's bytes.
 struct one_run {
   platform::process_result run;
@@ -703,7 +697,8 @@ TEST(switches_test, help_and_version) {
     switches.push_back(line.substr(1, line.find(' ', 1) - 1));
   }
   EXPECT_EQ(switches, (names{"-correct", "-remove-old-ext", "-hash", "-skip", "-xye", "-kev", "-nm",
-                             "-out", "-strict", "-auto", "--help", "--version"}));
+                             "-out", "-strict", "-from", "-to", "-to-wavelength", "-step",
+                             "-format", "-sigma-sqrt", "-auto", "--help", "--version"}));
   for (const std::string& s : switches) {
     SCOPED_TRACE(s);
     EXPECT_NE(readme.find("`" + s), std::string::npos);
