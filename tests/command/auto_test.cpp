@@ -20,6 +20,7 @@ using args_list = std::vector<std::string>;
 namespace {
 
 const std::string version = RAVELMAP_VERSION;
+constexpr double pi = 3.14159265358979323846;
 
 // The data lines of an output: "2θ I" or "2θ I σ" for each point that has an angle, Q divided
 // by q_divisor first.
@@ -27,7 +28,7 @@ std::string expected_data(const std::vector<std::vector<double>>& points, double
                           double q_divisor = 1) {
   std::string out;
   for (const auto& p : points) {
-    double two_theta = 2 * std::asin(lambda * (p[0] / q_divisor) / (4 * M_PI)) * 180 / M_PI;
+    double two_theta = 2 * std::asin(lambda * (p[0] / q_divisor) / (4 * pi)) * 180 / pi;
     if (std::isnan(two_theta)) continue;
     out += g8(two_theta) + " " + g8(p[1]);
     if (p.size() > 2) out += " " + g8(p[2]);
