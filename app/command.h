@@ -2,6 +2,7 @@
 // The command's two halves: the command line, and the run over the listed files.
 
 #include <cstdint>
+#include <vector>
 
 #include "convert/conversion.h"
 
@@ -10,13 +11,16 @@
 struct command_line {
   const char* wavelength = "";
   const char* pattern = "";
+  // Patterns after the first (a shell's expanded glob): listed one after another, in argument
+  // order, into one run.
+  std::vector<const char*> more_patterns;
   bool kev = false;  // -kev: the wavelength argument is the energy in keV
   conversion settings;
 };
 
-// Checks the arguments. "--help" alone writes the usage and the switches, "--version" alone the
-// version, each with exit code 0. A short command line, an unknown switch, or a switch without
-// its value (or with a bad one) writes the usage and the reason on the console and ends the
+// Checks the arguments. "--help" (or "-h") alone writes the usage and the switches, "--version"
+// alone the version, each with exit code 0. A short command line, an unknown switch, or a switch
+// without its value (or with a bad one) writes the usage and the reason on the console and ends the
 // process with exit code 1.
 command_line read_command_line(int argc, char** argv);
 

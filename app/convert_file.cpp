@@ -1,15 +1,111 @@
 #include "app/convert_file.h"
 
+#include <cstdio>
+#include <string>
+
+#include "convert/file_header.h"
+#include "convert/listed_inputs.h"
 #include "convert/output_name.h"
+#include "core/char_set.h"
 #include "core/except_3.h"
+#include "core/paths.h"
 #include "input/file_reader.h"
 #include "output/file_writer.h"
 #include "output/replace_file.h"
 #include "output/text_out.h"
+#include "platform/file_system.h"
 
 namespace {
 
 int64_t text_length(const prepared_file& f) { return f.reader->content.text.count - 1; }
+
+// -auto: the text as stored is read for its header, which sets this file's unit, columns and
+// wavelength and makes its output's header; the reader then holds the text as the points are
+// read from it, comments and everything before the first data line blanked, line feeds kept.
+void read_own_header(prepared_file& f) {
+  conversion& s = f.settings;
+  file_header header;
+  char_buffer cleaned;
+  read_file_header(f.reader->content.text.data, text_length(f), s.skip_lines, header, &cleaned,
+                   &f.reader->name);
+  header_choice choice = check_file_header(header, f.reader->name.data, s.from, s.from_chosen,
+                                           s.wavelength_from_file, s.command_value, s.kev, s.xye);
+  s.from = choice.unit;
+  s.xye = choice.sigma;
+  s.wavelength = choice.wavelength_A;
+  // Formats of their own (GSAS, CIF, FullProf) open with their own header lines.
+  if (s.format == output_format::xy || s.format == output_format::xye)
+    append_output_header(header, str_range("ravelmap " RAVELMAP_VERSION), f.reader->name.range(),
+                         s.output_wavelength(), s.from, s.correct, s.to, s.xye || s.sigma_sqrt,
+                         f.output_header);
+  for (int64_t i = 0; i < header.data_offset; ++i)
+    if (cleaned.data[i] != '\n') cleaned.data[i] = ' ';
+  cleaned.move_into(f.reader->content.text);
+  f.reader->set_text(f.reader->content.text.data);
+}
+
+std::string number_text(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
+// A file converted without -strict whose data look wrong: one line on standard error per kind,
+// with the likely cause and the switch that helps.
+void note_counts(prepared_file& f) {
+  const conversion& s = f.settings;
+  if (s.strict) return;
+  const std::string in_file = std::string(" in file ") + f.reader->name.data + ": ";
+  if (s.whole_pattern()) {
+    const int64_t n = f.pattern.without_value;
+    if (n == 0) return;
+    std::string line = "Warning: " + std::to_string(n) + (n == 1 ? " point" : " points") +
+                       " without a value on " + axis_unit_name(s.to) +
+                       (s.drops_no_angle() ? " left out" : "") + in_file +
+                       "is the input's unit right (-from, -nm) and the wavelength a wavelength "
+                       "(-kev)?";
+    f.warnings.push_back(line);
+    return;
+  }
+  piece_counts found = f.points.total();
+  if (found.no_angle > 0) {
+    const bool nm = s.from == axis_unit::q_nm;
+    // 4π/λ: the largest Q that has an angle, in the file's unit.
+    double q_max = 12.566370614359172 / s.wavelength * (nm ? 10 : 1);
+    std::string line = "Warning: " + std::to_string(found.no_angle) +
+                       (found.no_angle == 1 ? " point" : " points") + " without an angle" +
+                       (s.drops_no_angle() ? " left out" : "") + in_file + "Q above " +
+                       number_text(q_max) + (nm ? " 1/nm" : " 1/A") + " has none at wavelength " +
+                       number_text(s.wavelength) +
+                       " A; is Q in 1/nm (-nm) or the wavelength an energy in keV (-kev)?";
+    f.warnings.push_back(line);
+  }
+  if (found.words > 0) {
+    // What the cleaned text begins with: a '#' there is a header that no switch made comments.
+    const char* p = f.reader->content.text.data;
+    while (*p != 0 && white_set().has(static_cast<unsigned char>(*p))) ++p;
+    std::string line =
+        "Warning: " + std::to_string(found.words) +
+        (found.words == 1 ? " word that is not a number" : " words that are not numbers") +
+        in_file +
+        (*p == '#' ? "it starts with '#' lines, which -hash makes comments and "
+                     "-auto reads as a header"
+                   : "header lines can be skipped with -skip N, '#' comments need "
+                     "-hash, and -auto finds the data itself");
+    f.warnings.push_back(line);
+  }
+  if (found.cut_short) {
+    std::string line = "Warning: incomplete last point" + in_file +
+                       (s.xye ? "its values are no whole number of Q, I, sigma threes; leave out "
+                                "-xye for two columns"
+                              : "its values are no whole number of Q, I pairs; use -xye for "
+                                "three columns");
+    f.warnings.push_back(line);
+  }
+}
+
+// The file's own name, which titles a format's header.
+const char* source_name(const prepared_file& f) { return f.input.data + name_start(f.input); }
 
 }  // namespace
 
@@ -17,9 +113,11 @@ bool load_input(const sstring& dir, const sstring& name, const conversion& setti
                 prepared_file& f, int64_t max_bytes, int32_t threads) {
   f.input = dir;
   f.input.append(name.range());
+  f.settings = settings;
   int32_t bits = settings.reader_bits();
   // Made closed, so that the size can be looked at before anything is read.
-  f.reader.reset(new file_reader(f.input.range(), bits & ~open_on_create, settings.skip_lines));
+  f.reader.reset(new file_reader(f.input.range(), bits & ~open_on_create,
+                                 settings.auto_header ? 0 : settings.skip_lines));
   f.reader->mode_bits = bits;
   f.reader->load_threads = threads;
   if (f.reader->file_size() > max_bytes) {
@@ -27,37 +125,67 @@ bool load_input(const sstring& dir, const sstring& name, const conversion& setti
     return false;
   }
   f.reader->open(raise_on_failure | report_on_failure);
-  output_name(f.input, settings, f.output);
+  if (settings.auto_header) read_own_header(f);
+  output_name(f.input, f.settings, f.output);
   return true;
 }
 
-void check_input(const conversion& settings, int32_t threads, prepared_file& f) {
+void check_input(const conversion&, int32_t threads, prepared_file& f) {
+  const conversion& settings = f.settings;
+  if (settings.whole_pattern()) {
+    read_whole_pattern(*f.reader, text_length(f), settings, threads, f.pattern);
+    return;
+  }
   read_text_points(*f.reader, text_length(f), settings, threads, f.points);
 }
 
-void make_lines(const conversion& settings, prepared_file& f) {
-  make_all_lines(f.points, settings, text_length(f), f.lines);
+void make_lines(const conversion&, prepared_file& f) {
+  const conversion& settings = f.settings;
+  if (settings.whole_pattern())
+    make_pattern_text(f.pattern, settings, source_name(f), f.lines);
+  else
+    make_all_lines(f.points, settings, text_length(f), f.lines);
   f.lines_made = true;
 }
 
-void write_output(const conversion& settings, int32_t threads, prepared_file& f) {
+void write_output(const conversion&, int32_t threads, prepared_file& f) {
+  const conversion& settings = f.settings;
   if (lands_on_input(f.input, f.output, settings))
     raise_error("Output would replace its input", &f.reader->name);
+  const sstring* listed =
+      settings.listed == nullptr ? nullptr : settings.listed->replaced_by(f.output);
+  if (listed != nullptr) raise_error("Output would replace its input", listed);
   show_output_line(f);
   auto write_lines = [&](file_writer& writer) {
+    if (f.output_header.text_length() > 0)
+      writer.write_through(f.output_header.text.data,
+                           static_cast<int32_t>(f.output_header.text_length()));
     if (f.lines_made)
       writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
+    else if (settings.whole_pattern())
+      write_pattern_text(f.pattern, settings, source_name(f), threads, writer);
     else
       write_all_lines(f.points, settings, threads, writer);
   };
   if (replaces_in_place(f.input, f.output, settings)) {
     replace_file(f.output, write_lines);
-    return;
+  } else {
+    file_writer writer;
+    writer.open_for_write(f.output.range());
+    write_lines(writer);
+    writer.finish();
   }
-  file_writer writer;
-  writer.open_for_write(f.output.range());
-  write_lines(writer);
-  writer.finish();
+  note_warnings(f);
+  show_warnings(f);
+}
+
+void note_warnings(prepared_file& f) {
+  f.warnings.clear();
+  note_counts(f);
+}
+
+void show_warnings(const prepared_file& f) {
+  for (const std::string& line : f.warnings) platform::write_warning_line(line.c_str());
 }
 
 void show_output_line(const prepared_file& f) {

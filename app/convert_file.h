@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "convert/point_lines.h"
 #include "convert/text_points.h"
+#include "convert/whole_pattern.h"
 #include "core/sstring.h"
+#include "core/string_out.h"
 #include "input/file_reader.h"
 
 // One file between its two halves. Reading loads the input, names the output and checks the
@@ -22,8 +26,15 @@ struct prepared_file {
   sstring output;
   std::unique_ptr<file_reader> reader;  // the loaded, cleaned text
   text_points points;
-  text_block lines;  // made ahead, when lines_made
+  whole_pattern pattern;  // read instead of points when the settings take files whole
+  text_block lines;       // made ahead, when lines_made
   bool lines_made = false;
+  // This file's own settings: the run's, with -auto the unit, columns and wavelength its header
+  // gives, and the header its output starts with.
+  conversion settings;
+  string_out output_header;
+  // The lines for standard error once the output is written, noted while the text is at hand.
+  std::vector<std::string> warnings;
 };
 
 // Names dir + name and its output, and loads the input on up to `threads` threads unless it is
@@ -44,6 +55,10 @@ void write_output(const conversion& settings, int32_t threads, prepared_file& f)
 
 // The console line of the file's output.
 void show_output_line(const prepared_file& f);
+// Notes the file's warnings (data that look wrong: points without an angle, words, a cut last
+// point) while its text is loaded, and shows them on standard error.
+void note_warnings(prepared_file& f);
+void show_warnings(const prepared_file& f);
 
 // Converts dir + name on up to `threads` threads: all the steps above, the lines streamed into
 // the output as they are made.

@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "app/convert_file.h"
+#include "convert/listed_inputs.h"
 #include "convert/output_name.h"
 #include "core/except_3.h"
 #include "core/ordered_work.h"
@@ -22,22 +24,56 @@ namespace {
 // one gets every thread to itself when its turn comes.
 constexpr int64_t read_ahead_bytes = int64_t(1) << 20;
 
-// Files whose input may be what an earlier file writes (its output, or the file a link of that
-// name points to): they are read only after that earlier file is written.
+// Calls `each` with the name and with every name its chain of symbolic links leads to, existing
+// or not (at most 40 links, as the system follows them).
+template <class visit>
+void for_each_link_name(const sstring& name, visit each) {
+  each(name);
+  char next[4096];
+  sstring at(name);
+  for (int32_t hops = 0; hops < 40 && platform::next_link_name(at.data, next, sizeof next);
+       ++hops) {
+    at.assign(next);
+    each(at);
+  }
+}
+
+// With -auto a file's header decides whether its output has σ, and so its name: both count.
+void other_sigma_output_name(const sstring& input, const conversion& settings, sstring& output) {
+  conversion other = settings;
+  other.xye = !settings.xye;
+  output_name(input, other, output);
+}
+
+// Files whose input may be what an earlier file writes: they are read only after that earlier
+// file is written. An input may be an earlier output by name, now or once that output is made
+// (an output that does not exist yet, or a link that points to it), or by the file it is now:
+// a hard link, or a link of any name, to an output that exists. Decided once, before anything
+// is written, so that every thread count reads the same files at the same turns.
 void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
                     dyn_array<bool>& dependent) {
   std::unordered_set<std::string> written;
+  std::set<platform::file_id> written_files;
   for (int32_t i = 0; i < names.count; ++i) {
     sstring input(dir);
     input.append(names[i].range());
-    dependent[i] = written.count(file_name_key(input)) != 0;
+    bool waits = false;
+    for_each_link_name(
+        input, [&](const sstring& n) { waits = waits || written.count(file_name_key(n)) != 0; });
+    platform::file_id id;
+    if (platform::file_identity(input.data, id)) waits = waits || written_files.count(id) != 0;
+    dependent[i] = waits;
     sstring output;
     output_name(input, settings, output);
-    written.insert(file_name_key(output));
-    // An in-place output through a symbolic link replaces the file the link points to.
-    char target[4096];
-    if (platform::link_target(output.data, target, sizeof target))
-      written.insert(file_name_key(sstring(target)));
+    // An output through a symbolic link writes the file the link ends at.
+    for_each_link_name(output, [&](const sstring& n) { written.insert(file_name_key(n)); });
+    if (platform::file_identity(output.data, id)) written_files.insert(id);
+    if (settings.auto_header) {
+      sstring other;
+      other_sigma_output_name(input, settings, other);
+      for_each_link_name(other, [&](const sstring& n) { written.insert(file_name_key(n)); });
+      if (platform::file_identity(other.data, id)) written_files.insert(id);
+    }
   }
 }
 
@@ -62,15 +98,21 @@ void find_shared_outputs(const sstring& dir, const dyn_array<sstring>& names,
 // is never written over, and held until its turn, so that an interrupt removes it. False, with
 // nothing made or left, when the output exists, cannot be made or held, or is not written whole:
 // the file is then written in its turn, as any other, with the errors of that.
-bool write_ahead(const conversion& settings, prepared_file& f, int32_t& held) {
+bool write_ahead(prepared_file& f, int32_t& held) {
+  const conversion& settings = f.settings;
   if (lands_on_input(f.input, f.output, settings) || replaces_in_place(f.input, f.output, settings))
     return false;
+  // A refusal is the turn's to show.
+  if (settings.listed != nullptr && settings.listed->replaced_by(f.output) != nullptr) return false;
   file_writer writer;
   if (!writer.open_new(f.output.range())) return false;
   held = platform::hold_side_file(f.output.data);
   bool written = held >= 0;
   if (written) {
     try {
+      if (f.output_header.text_length() > 0)
+        writer.write_through(f.output_header.text.data,
+                             static_cast<int32_t>(f.output_header.text_length()));
       writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
       writer.finish();
     } catch (except_3* e) {
@@ -85,7 +127,8 @@ bool write_ahead(const conversion& settings, prepared_file& f, int32_t& held) {
     held = -1;
     return false;
   }
-  // Only the console line is left for its turn.
+  // Only the console line and the warnings are left for its turn.
+  note_warnings(f);
   f.reader.reset();
   f.lines.bytes.set_capacity(0, false);
   return true;
@@ -143,7 +186,7 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
             check_input(settings, 1, s->f);
             make_lines(settings, s->f);
             s->made_ahead = true;
-            if (ahead && !shared[i]) s->written_ahead = write_ahead(settings, s->f, s->held);
+            if (ahead && !shared[i]) s->written_ahead = write_ahead(s->f, s->held);
           } catch (except_3* e) {
             s->error = e;
           } catch (...) {
@@ -165,6 +208,7 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
             if (s->written_ahead) {
               platform::release_side_file(s->held);
               show_output_line(s->f);
+              show_warnings(s->f);
               return true;
             }
             if (!s->made_ahead) {

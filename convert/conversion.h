@@ -5,11 +5,14 @@
 #include <cstdint>
 
 #include "convert/axis_unit.h"
+#include "convert/output_format.h"
 #include "core/sstring.h"
+
+class listed_inputs;
 
 struct conversion {
   axis_unit from = axis_unit::q_A;          // q_A, or q_nm with -nm
-  axis_unit to = axis_unit::two_theta_deg;  // the only output axis so far
+  axis_unit to = axis_unit::two_theta_deg;  // -to
   double wavelength = 0;                    // in Å; set once the listing is made
   bool correct = false;         // intensities (and σ) by the Jacobian, keeping the sum of |I|
   bool remove_old_ext = false;  // the output replaces the input's extension by .xy
@@ -18,11 +21,41 @@ struct conversion {
   bool xye = false;             // values in threes: Q, intensity, σ
   bool strict = false;          // words, incomplete points and Q without an angle raise
   sstring out_dir;              // the outputs' folder, ending in a separator; "" beside the input
+  // With an output folder, the run's inputs, none of which an output may replace; set once the
+  // listing is made (nullptr: only each file's own input is looked at).
+  const listed_inputs* listed = nullptr;
+
+  // -auto: each file's header says where its data begin, its columns, unit and wavelength,
+  // checked against the command line; outputs carry a header, points without an angle left out.
+  bool auto_header = false;
+  bool wavelength_from_file = false;  // WAVELENGTH given as "file": each file's own
+  bool kev = false;                   // the WAVELENGTH argument was an energy in keV
+  double command_value = 0;           // the WAVELENGTH argument as given (λ in Å, or keV)
+
+  // The output's axis, step and format; the defaults write the lines of a plain conversion.
+  bool from_chosen = false;  // -from (or -nm) named the input's unit
+  double to_wavelength = 0;  // -to-wavelength: λ′ in Å of a 2θ output; 0 for the input's
+  double step = 0;           // -step: the constant step of the output axis; 0 for none
+  output_format format = output_format::xy;  // -format
+  bool sigma_sqrt = false;                   // -sigma-sqrt: σ = √|I| for input without σ
+
+  // The wavelength the output axis is written at.
+  double output_wavelength() const { return to_wavelength > 0 ? to_wavelength : wavelength; }
+  // The output's extension, dot included: the format's, and for xy lines with σ, ".xye".
+  const char* output_extension() const {
+    if (format == output_format::xy && (xye || sigma_sqrt)) return ".xye";
+    return output_format_extension(format);
+  }
+  // True when every point of a file is read and converted before anything is written: another
+  // axis or wavelength, a step, a format with a header, σ that is made.
+  bool whole_pattern() const;
 
   // The outputs' folder as the user gave it, joined as the user writes names on this system.
   void set_out_dir(const char* folder);
   // The flags of the file_reader that loads an input.
   int32_t reader_bits() const;
+  // Points without an angle leave no line in the output.
+  bool drops_no_angle() const { return auto_header; }
   // Values per point: 2, or 3 with σ.
   int32_t values_per_point() const { return xye ? 3 : 2; }
 };

@@ -390,7 +390,7 @@ std::string words_text(str_range r) {
 }  // namespace
 
 void read_file_header(const char* text, int64_t length, int32_t skip_lines, file_header& header,
-                      char_buffer* cleaned) {
+                      char_buffer* cleaned, const sstring* name) {
   reset(header);
   if (length < 0 || length >= INT32_MAX) raise_error("File too large");
   int32_t n = static_cast<int32_t>(length);
@@ -404,7 +404,12 @@ void read_file_header(const char* text, int64_t length, int32_t skip_lines, file
   bool mark = n >= 3 && c[0] == '\xEF' && c[1] == '\xBB' && c[2] == '\xBF';
   if (mark) c[0] = c[1] = c[2] = ' ';
   if (skip_lines > 0) blank_lines(c, n, skip_lines);
-  remove_comments(c, hash_comments | keep_lf);
+  const char* opening = unclosed_block(c, hash_comments | keep_lf);
+  if (opening != nullptr) {
+    // Line feeds are kept, so the copy's lines are the file's.
+    if (name != nullptr) raise_unclosed_block(*name, c, opening);
+    raise_error("Unclosed comment block");
+  }
 
   header.data_offset = n;
   int32_t line = 1;

@@ -47,9 +47,10 @@ struct file_header {
 // " Unclosed comment block"; a length of 2^31 - 1 or more raises " File too large". With
 // `cleaned`, it receives the text as the file reader would load it with these rules (the
 // skipped lines, the mark and the comments blanked, NUL and CR as spaces): length + 1 bytes,
-// NUL-terminated, ready for the data to be read at data_offset.
+// NUL-terminated, ready for the data to be read at data_offset. With `name`, an unclosed block
+// raises " Unclosed comment block in file NAME at line L", L the line where it opened.
 void read_file_header(const char* text, int64_t length, int32_t skip_lines, file_header& header,
-                      char_buffer* cleaned = nullptr);
+                      char_buffer* cleaned = nullptr, const sstring* name = nullptr);
 
 // The unit a run converts the file from: the header's when it states one, else command_unit.
 // Raises when the header's unit is no Q in 1/A or 1/nm, or when unit_switch (the command line

@@ -61,6 +61,9 @@ void append_title(char_buffer& text, const pattern_header& header, int32_t colum
   char_buffer line;
   append(line, "ravelmap: ");
   append(line, header.source);
+  // A title is one line, whatever the file's name holds.
+  for (int32_t i = 0; i < line.count; ++i)
+    if (line.data[i] == '\n' || line.data[i] == '\r') line.data[i] = ' ';
   append(text, line.data, line.count < columns ? line.count : columns);
   append(text, "\n");
 }

@@ -21,10 +21,11 @@ void output_name(const sstring& input, const conversion& settings, sstring& outp
   } else {
     substring(output, input, name_start(input), input.size() - 1);
   }
+  const char* ext = settings.output_extension();
   if (settings.remove_old_ext)
-    change_name_ext(output);
+    change_name_ext(output, ext + 1);
   else
-    output.append(".xy");
+    output.append(ext);
   if (settings.out_dir.size() == 0) return;
   sstring in_folder(settings.out_dir);
   in_folder.append(output.range());
@@ -46,6 +47,13 @@ std::string file_name_key(const sstring& path) {
   int32_t start = path.size() == 0 ? 0 : name_start(path);
   std::string key;
   for (int32_t i = start; i < path.size(); ++i) key += compared(path.data[i], ignore_case);
+  return key;
+}
+
+std::string file_path_key(const sstring& path) {
+  const bool ignore_case = platform::names_ignore_case();
+  std::string key;
+  for (int32_t i = 0; i < path.size(); ++i) key += compared(path.data[i], ignore_case);
   return key;
 }
 

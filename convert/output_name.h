@@ -19,6 +19,8 @@ bool same_file_name(const sstring& a, const sstring& b);
 // separator, compared as same_file_name compares. Equal keys may be one file; different keys
 // never are, within one folder or across the pattern's folder and the output folder.
 std::string file_name_key(const sstring& path);
+// The whole name as same_file_name compares it: equal keys are one name on this system.
+std::string file_path_key(const sstring& path);
 
 // True when the output, written beside its input, replaces it (it is written aside and renamed
 // over the input).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 
 #include "core/char_set.h"
@@ -25,6 +26,10 @@ void put_line(sink& out, double x, double y, double sigma) {
   }
 }
 
+// A corrected intensity times the file's scale; a nan or inf one, left out of the sums, keeps
+// its own value (0 × inf would make it nan).
+double scaled(double scale, double y) { return std::isfinite(y) ? scale * y : y; }
+
 }  // namespace
 
 void text_block::grow(int32_t n) {
@@ -34,34 +39,43 @@ void text_block::grow(int32_t n) {
 
 template <class sink>
 void lines_from_text(const text_piece& piece, const conversion& settings,
-                     const point_physics& physics, double scale, sink& out) {
+                     const point_physics& physics, double scale, sink& out, piece_counts* counts) {
   const int32_t per_point = settings.values_per_point();
   const bool correct = settings.correct;
+  const bool drop = settings.drops_no_angle();
   const char* p = first_point(piece, per_point);
   const double sigma_scale = std::fabs(scale);
+  piece_counts found;
   for (;;) {
     p = skip_white_text(p);
-    if (*p == 0 || p >= piece.end) return;
-    double x = next_value(p);
-    double y = next_value(p);
-    double theta = physics.theta(x);
+    if (*p == 0 || p >= piece.end) break;
+    double v[3];
+    next_point(p, per_point, v, found);
+    double y = v[1];
+    double theta = physics.theta(v[0]);
+    if (std::isnan(theta)) {
+      ++found.no_angle;
+      if (drop) continue;
+    }
     double factor = correct ? physics.jacobian(theta) : 1.0;
     if (correct) y = factor * y;
-    x = point_physics::two_theta_deg(theta);
+    double x = point_physics::two_theta_deg(theta);
     if (per_point == 3) {
-      double sigma = next_value(p);
+      double sigma = v[2];
       if (correct) sigma = std::fabs(factor) * sigma;
-      put_line<true>(out, x, scale * y, sigma_scale * sigma);
+      put_line<true>(out, x, scaled(scale, y), sigma_scale * sigma);
     } else {
-      put_line<false>(out, x, scale * y, 0.0);
+      put_line<false>(out, x, scaled(scale, y), 0.0);
     }
   }
+  if (counts != nullptr) *counts = found;
 }
 
 template void lines_from_text<text_block>(const text_piece&, const conversion&,
-                                          const point_physics&, double, text_block&);
+                                          const point_physics&, double, text_block&, piece_counts*);
 template void lines_from_text<file_writer>(const text_piece&, const conversion&,
-                                           const point_physics&, double, file_writer&);
+                                           const point_physics&, double, file_writer&,
+                                           piece_counts*);
 
 namespace {
 
@@ -69,7 +83,8 @@ namespace {
 template <class sink>
 void piece_lines(text_points& points, const conversion& settings, const point_physics& physics,
                  int32_t i, sink& out) {
-  lines_from_text(points.pieces[i], settings, physics, points.scale, out);
+  piece_counts* counts = i < points.counts.count ? &points.counts[i] : nullptr;
+  lines_from_text(points.pieces[i], settings, physics, points.scale, out, counts);
 }
 
 }  // namespace
@@ -83,15 +98,9 @@ void make_all_lines(text_points& points, const conversion& settings, int64_t len
   for (int32_t i = 0; i < points.pieces.count; ++i) piece_lines(points, settings, physics, i, out);
 }
 
-void write_all_lines(text_points& points, const conversion& settings, int32_t threads,
-                     file_writer& writer) {
-  const point_physics physics(settings.wavelength, settings.from);
-  int32_t n = points.pieces.count;
-  if (threads <= 1 || n <= 1) {
-    for (int32_t i = 0; i < n; ++i) piece_lines(points, settings, physics, i, writer);
-    return;
-  }
-  const int32_t window = 2 * threads;
+void write_blocks_in_order(int32_t n, int32_t threads, file_writer& writer,
+                           const std::function<void(int32_t, text_block&)>& make) {
+  const int32_t window = 2 * (threads > 1 ? threads : 1);
   // Slot i % window: filled by any thread of the team in make(i), read by this thread in
   // take(i), which comes after it.
   dyn_array<text_block> blocks(window);
@@ -104,9 +113,7 @@ void write_all_lines(text_points& points, const conversion& settings, int32_t th
         text_block& block = blocks[i % window];
         block.clear();
         try {
-          const text_piece& piece = points.pieces[i];
-          block.room(static_cast<int32_t>(piece.end - piece.begin) * 5 / 4 + 256);
-          piece_lines(points, settings, physics, i, block);
+          make(i, block);
           failed[i % window].value = false;
         } catch (...) {
           failed[i % window].value = true;
@@ -126,4 +133,19 @@ void write_all_lines(text_points& points, const conversion& settings, int32_t th
   if (error != nullptr) throw error;
   for (int32_t s = 0; s < window; ++s)
     if (failed[s].value) throw std::bad_alloc();
+}
+
+void write_all_lines(text_points& points, const conversion& settings, int32_t threads,
+                     file_writer& writer) {
+  const point_physics physics(settings.wavelength, settings.from);
+  int32_t n = points.pieces.count;
+  if (threads <= 1 || n <= 1) {
+    for (int32_t i = 0; i < n; ++i) piece_lines(points, settings, physics, i, writer);
+    return;
+  }
+  write_blocks_in_order(n, threads, writer, [&](int32_t i, text_block& block) {
+    const text_piece& piece = points.pieces[i];
+    block.room(static_cast<int32_t>(piece.end - piece.begin) * 5 / 4 + 256);
+    piece_lines(points, settings, physics, i, block);
+  });
 }

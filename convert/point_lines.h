@@ -4,6 +4,7 @@
 // lines of the whole text.
 
 #include <cstdint>
+#include <functional>
 
 #include "convert/conversion.h"
 #include "convert/point_physics.h"
@@ -30,10 +31,12 @@ class alignas(cache_line_bytes) text_block {
 
 // The lines of a piece's points, each intensity (and σ) multiplied by the scale factor, put at
 // out.room() and out.commit(): a text_block or a file_writer. From the piece's text, converted
-// by `physics` (and corrected with -correct).
+// by `physics` (and corrected with -correct), what it holds counted into `counts`. Points
+// without an angle get no line when the settings leave them out.
 template <class sink>
 void lines_from_text(const text_piece& piece, const conversion& settings,
-                     const point_physics& physics, double scale, sink& out);
+                     const point_physics& physics, double scale, sink& out,
+                     piece_counts* counts = nullptr);
 
 class file_writer;
 
@@ -41,8 +44,12 @@ class file_writer;
 // of `length` bytes).
 void make_all_lines(text_points& points, const conversion& settings, int64_t length,
                     text_block& out);
-// The same into the writer, made on up to `threads` threads while the calling thread writes
-// them in order, a window of 2 × threads pieces ahead at most. Raises the writer's error, or
-// std::bad_alloc when the lines of a piece could not be made.
+// Blocks of lines 0 to n - 1, each made by make(i, block) on any of up to `threads` threads and
+// written into the writer in order by the calling thread, a window of 2 × threads blocks ahead
+// at most. Raises the writer's error, or std::bad_alloc when a block could not be made.
+void write_blocks_in_order(int32_t n, int32_t threads, file_writer& writer,
+                           const std::function<void(int32_t, text_block&)>& make);
+// The lines of every piece into the writer, a block a piece, as write_blocks_in_order makes
+// and writes them.
 void write_all_lines(text_points& points, const conversion& settings, int32_t threads,
                      file_writer& writer);

@@ -33,14 +33,39 @@ class point_physics {
   double q_divisor_;  // 1 for Q in 1/Å, 10 for Q in 1/nm
 };
 
+// A change of axis between any two units, through Q in 1/Å: the value on the output axis and
+// the factor |dx_from/dx_to| that -correct multiplies the intensity by, up to a constant of
+// the pair (the rescale of -correct removes it). 2θ is read at the input's wavelength and
+// written at the output's. A point with no value on the output axis (an angle beyond 180°, a
+// Q beyond 4π/λ, d of a Q that is not above 0) gets not-a-number for both. Q to 2θ in degrees
+// at one wavelength gives the same bits as point_physics.
+class axis_change {
+ public:
+  axis_change(axis_unit from, double from_wavelength, axis_unit to, double to_wavelength);
+
+  // x on the output axis of x_from; *factor, when asked for: |dx_from/dx_to| there.
+  double convert(double x_from, double* factor = nullptr) const;
+
+ private:
+  // Q in 1/Å of a value on axis `unit` and the value of a Q, with |dQ/dx| there into *slope
+  // when asked for (left alone where it is 1); not-a-number where there is none.
+  static double q_of(axis_unit unit, double x, double k, double* slope);
+  static double value_of(axis_unit unit, double q, double k, double* slope);
+  axis_unit from_;
+  axis_unit to_;
+  double k_from_;  // λ/(4π) of the input and of the output
+  double k_to_;
+};
+
 // The sums of -correct, point after point in text order: the corrected intensities are scaled
 // so that they keep the input's sum of |I|.
 class rescale_sums {
  public:
-  // Only the points that have an angle count: one Q beyond 4π/λ would otherwise make both sums
-  // not-a-number and take every intensity of the file with it.
+  // Only the points that have an angle and a finite corrected intensity count: one Q beyond
+  // 4π/λ, or one nan or inf intensity, would otherwise make the sums not-a-number or infinite
+  // and take every intensity of the file with it.
   void add(double two_theta, double input_intensity, double corrected_intensity) {
-    if (std::isnan(two_theta)) return;
+    if (std::isnan(two_theta) || !std::isfinite(corrected_intensity)) return;
     input_ += std::fabs(input_intensity);
     corrected_ += std::fabs(corrected_intensity);
   }

@@ -18,6 +18,10 @@ bool grid_span(double lo, double hi, double step, int64_t& first, int64_t& last)
   double a = std::ceil(lo / step);
   double b = std::floor(hi / step);
   if (!(std::fabs(a) < exact_index && std::fabs(b) < exact_index)) return false;
+  // A step finer than twice the spacing of doubles near the values would round neighbouring
+  // grid values onto one another: the same x twice, or steps of uneven size.
+  double top = std::max(std::fabs(lo), std::fabs(hi)) + step;
+  if (!(step > 2 * (std::nextafter(top, INFINITY) - top))) return false;
   first = static_cast<int64_t>(a);
   last = static_cast<int64_t>(b);
   while (static_cast<double>(first) * step < lo) ++first;

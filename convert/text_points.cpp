@@ -15,12 +15,6 @@ const char* skip_values(const char* p, int64_t n) {
   return p;
 }
 
-int64_t count_values(const char* p, const char* end) {
-  int64_t n = 0;
-  for (p = skip_white_text(p); p < end; p = skip_white_text(find_token_end(p))) ++n;
-  return n;
-}
-
 // The line of the loaded text that holds position `at`, from 1.
 int32_t line_at(const char* text, int64_t at) {
   int32_t line = 1;
@@ -28,13 +22,31 @@ int32_t line_at(const char* text, int64_t at) {
   return line;
 }
 
+// A word as a message shows it: whole up to 40 characters, else its first 40 and "...", so that
+// a file of one long word does not fill the console. A UTF-8 character is never cut.
+sstring shortened(const sstring& word) {
+  constexpr int32_t shown_characters = 40;
+  int32_t characters = 0;
+  for (int32_t i = 0; i < word.size(); ++i) {
+    // A byte that continues a UTF-8 character starts none.
+    if ((static_cast<unsigned char>(word.data[i]) & 0xC0) == 0x80) continue;
+    if (characters == shown_characters) {
+      sstring cut(str_range(word.data, word.data + i));
+      cut.append("...");
+      return cut;
+    }
+    ++characters;
+  }
+  return word;
+}
+}  // namespace
+
 // " CAUSE [WHAT] in file NAME at line L", NAME as opened.
-[[noreturn]] void raise_in_file(const char* cause, const sstring* what, file_reader& reader,
-                                int64_t at) {
+void raise_in_file(const char* cause, const sstring* what, file_reader& reader, int64_t at) {
   except_3* e = nullptr;
   new_except(e);
   add_piece(e, cause);
-  if (what != nullptr) add_piece(e, *what);
+  if (what != nullptr) add_piece(e, shortened(*what));
   add_piece(e, "in file");
   add_piece(e, reader.name);
   add_piece(e, "at line");
@@ -42,8 +54,8 @@ int32_t line_at(const char* text, int64_t at) {
   throw e;
 }
 
-// The first fault of the points in the order of read_text_points.
-void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length) {
+void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length,
+                       const char* no_value_cause) {
   int32_t n = faults.count;
   for (int32_t i = 0; i < n; ++i)
     if (faults[i].word != nullptr) {
@@ -61,11 +73,21 @@ void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reade
     if (faults[i].no_angle != nullptr) {
       const char* q = faults[i].no_angle;
       sstring shown(str_range(q, find_token_end(q)));
-      raise_in_file("No angle for Q", &shown, reader, q - reader.text);
+      raise_in_file(no_value_cause, &shown, reader, q - reader.text);
+    }
+  for (int32_t i = 0; i < n; ++i)
+    if (faults[i].non_finite != nullptr) {
+      const char* y = faults[i].non_finite;
+      sstring shown(str_range(y, find_token_end(y)));
+      raise_in_file("Not a finite intensity", &shown, reader, y - reader.text);
     }
 }
 
-}  // namespace
+int64_t count_values(const char* p, const char* end) {
+  int64_t n = 0;
+  for (p = skip_white_text(p); p < end; p = skip_white_text(find_token_end(p))) ++n;
+  return n;
+}
 
 double next_value(const char*& p) {
   p = skip_white_text(p);
@@ -74,6 +96,32 @@ double next_value(const char*& p) {
   double value = atof_in_place(p, end);
   p = end;
   return value;
+}
+
+void next_point(const char*& p, int32_t per_point, double* v, piece_counts& counts) {
+  for (int32_t j = 0; j < per_point; ++j) {
+    p = skip_white_text(p);
+    if (*p == 0) {
+      counts.cut_short = true;
+      for (; j < per_point; ++j) v[j] = 0;
+      return;
+    }
+    const char* end = nullptr;
+    bool whole = true;
+    v[j] = atof_in_place(p, end, whole);
+    counts.words += whole ? 0 : 1;
+    p = end;
+  }
+}
+
+piece_counts text_points::total() const {
+  piece_counts sum;
+  for (int32_t i = 0; i < counts.count; ++i) {
+    sum.words += counts[i].words;
+    sum.no_angle += counts[i].no_angle;
+    sum.cut_short = sum.cut_short || counts[i].cut_short;
+  }
+  return sum;
 }
 
 const char* first_point(const text_piece& piece, int32_t per_point) {
@@ -111,28 +159,38 @@ void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<tex
 
 void read_piece_points(const text_piece& piece, const conversion& settings,
                        const point_physics& physics, piece_faults& faults, rescale_sums* sums) {
+  piece_counts found;  // what next_point counts; the warnings take theirs from the lines
   const int32_t per_point = settings.values_per_point();
   const char* p = first_point(piece, per_point);
   for (;;) {
     p = skip_white_text(p);
-    if (*p == 0 || p >= piece.end) return;
+    if (*p == 0 || p >= piece.end) break;
     const char* q_token = p;
+    const char* intensity_token = nullptr;
     double v[3] = {0, 0, 0};
-    for (int32_t j = 0; j < per_point; ++j) {
-      p = skip_white_text(p);
-      if (*p == 0) {
-        faults.cut_short = true;
-        break;
+    if (!settings.strict) {
+      next_point(p, per_point, v, found);
+    } else {
+      for (int32_t j = 0; j < per_point; ++j) {
+        p = skip_white_text(p);
+        if (*p == 0) {
+          faults.cut_short = true;
+          break;
+        }
+        if (!whole_number(p, find_token_end(p))) {
+          faults.word = p;
+          return;
+        }
+        if (j == 1) intensity_token = p;
+        v[j] = next_value(p);
       }
-      if (settings.strict && !whole_number(p, find_token_end(p))) {
-        faults.word = p;
-        return;
-      }
-      v[j] = next_value(p);
     }
     double theta = physics.theta(v[0]);
+    if (std::isnan(theta)) ++found.no_angle;
     if (settings.strict && std::isnan(theta) && faults.no_angle == nullptr)
       faults.no_angle = q_token;
+    if (settings.strict && !std::isfinite(v[1]) && faults.non_finite == nullptr)
+      faults.non_finite = intensity_token;
     if (sums != nullptr)
       sums->add(point_physics::two_theta_deg(theta), v[1], physics.jacobian(theta) * v[1]);
   }
@@ -142,9 +200,11 @@ void read_text_points(file_reader& reader, int64_t length, const conversion& set
                       int32_t threads, text_points& points) {
   cut_pieces(reader.text, length, threads, points.pieces);
   points.scale = 1.0;
+  int32_t n = points.pieces.count;
+  points.counts.resize(n);
+  for (int32_t i = 0; i < n; ++i) points.counts[i] = piece_counts();
   if (!settings.correct && !settings.strict) return;
   const point_physics physics(settings.wavelength, settings.from);
-  int32_t n = points.pieces.count;
   dyn_array<piece_faults> faults(n);
   if (settings.correct) {
     // Point after point in text order, as one thread reading the file adds them up: the same

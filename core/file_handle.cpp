@@ -14,7 +14,7 @@ int file_handle::open_named(str_range name_text, int32_t open_flags) {
 }
 
 int file_handle::open(int32_t open_flags) {
-  dos_separators(name);
+  system_separators(name);
   if (flags & create_new)
     stream = platform::create_new_file(name.data);
   else if (flags & rewrite)

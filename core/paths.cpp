@@ -86,7 +86,7 @@ void change_ext(sstring& path) {
   path.append("xy");
 }
 
-void change_name_ext(sstring& path) {
+void change_name_ext(sstring& path, const char* ext) {
   int32_t start = name_start(path);
   int32_t d = last_dot(path);
   if (d != no_pos && d >= start) {
@@ -94,7 +94,7 @@ void change_name_ext(sstring& path) {
     path.count = d + 1;
   }
   path.append(path_char('.'));
-  path.append("xy");
+  path.append(ext);
 }
 
 void substring(sstring& out, const sstring& source, int32_t from, int32_t to) {
@@ -126,6 +126,13 @@ void remove_double_quotes(const sstring& pattern, sstring& out) {
 void dos_separators(sstring& text) {
   for (char* p = text.data; *p != 0; ++p)
     if (*p == '/') *p = '\\';
+}
+
+void system_separators(sstring& text) {
+  const char own = platform::folder_separator();
+  const char other = own == '/' ? '\\' : '/';
+  for (char* p = text.data; *p != 0; ++p)
+    if (*p == other) *p = own;
 }
 
 void current_dir(sstring& out) {

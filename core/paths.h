@@ -23,9 +23,9 @@ void split_path(const sstring& path, sstring& dir, sstring& name, sstring& ext);
 int32_t strip_ext(const sstring& path, sstring& out);
 // The path cut before its last '.', then ".xy".
 void change_ext(sstring& path);
-// The same within the file's own name: a '.' of a folder is left alone, and a name without one
-// just gets ".xy" (my.data\run1 becomes my.data\run1.xy).
-void change_name_ext(sstring& path);
+// The same within the file's own name, with the extension ext (no dot): a '.' of a folder is
+// left alone, and a name without one just gets it (my.data\run1 becomes my.data\run1.xy).
+void change_name_ext(sstring& path, const char* ext = "xy");
 // out := source[from..to], both included; "" when to < from.
 void substring(sstring& out, const sstring& source, int32_t from, int32_t to);
 // The two rules for double quotes, for two uses. A name's quoting: a leading double quote
@@ -36,6 +36,9 @@ void strip_quotes(sstring& text);
 void remove_double_quotes(const sstring& pattern, sstring& out);
 // Every slash becomes a backslash, in place.
 void dos_separators(sstring& text);
+// Every separator, slash or backslash, becomes this system's own, in place: names in messages
+// are the ones a user can paste into the system's shell.
+void system_separators(sstring& text);
 // The current directory as the system reports it; raises " getcwd error" when it cannot.
 void current_dir(sstring& out);
 // From here on current_dir answers what the system answered it first, on every thread: for a

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/except_3.h"
+#include "core/format_buffers.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -178,7 +179,13 @@ void file_reader::clean_text(int32_t n) {
   if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') p[0] = p[1] = p[2] = ' ';
   if (skip_lines > 0) blank_lines(p, n, skip_lines);
   // Blanking lines and the byte-order mark only turns bytes into spaces, which start nothing.
-  if (strip && strip_from < n) remove_comments(p + strip_from, mode_bits);
+  if (strip && strip_from < n) {
+    const char* opening = unclosed_block(p + strip_from, mode_bits);
+    if (opening != nullptr) {
+      if ((mode_bits & locate_unclosed) == 0) raise_error("Unclosed comment block");
+      raise_unclosed_block(name, p, opening);
+    }
+  }
   set_text(p);
 }
 
@@ -186,7 +193,7 @@ namespace {
 
 // One forward scan. The template arguments keep the plain form's inner loop as it was.
 template <bool hash, bool keep_lf>
-void strip(char* text) {
+const char* strip(char* text) {
   char* p = text;
   while (*p != 0) {
     // Nothing but an apostrophe, a slash or (with hash) '#' can start a comment: pass the rest
@@ -196,11 +203,12 @@ void strip(char* text) {
     if (*p == '\'' || (hash && *p == '#')) {
       while (*p != 0 && *p != '\n') *p++ = ' ';
     } else if (p[0] == '/' && p[1] == '*') {
+      const char* opening = p;
       p[0] = p[1] = ' ';
       p += 2;
       int depth = 1;
       while (depth > 0) {
-        if (p[0] == 0 || p[1] == 0) raise_error("Unclosed comment block");
+        if (p[0] == 0 || p[1] == 0) return opening;
         if (p[0] == '/' && p[1] == '*') {
           p[0] = p[1] = ' ';
           p += 2;
@@ -219,19 +227,36 @@ void strip(char* text) {
       ++p;
     }
   }
+  return nullptr;
 }
 
 }  // namespace
 
-void remove_comments(char* text) { strip<false, false>(text); }
+void remove_comments(char* text) {
+  if (strip<false, false>(text) != nullptr) raise_error("Unclosed comment block");
+}
 
 void remove_comments(char* text, int32_t bits) {
+  if (unclosed_block(text, bits) != nullptr) raise_error("Unclosed comment block");
+}
+
+const char* unclosed_block(char* text, int32_t bits) {
   bool hash = (bits & hash_comments) != 0;
   bool lines = (bits & keep_lf) != 0;
-  if (hash)
-    lines ? strip<true, true>(text) : strip<true, false>(text);
-  else
-    lines ? strip<false, true>(text) : strip<false, false>(text);
+  if (hash) return lines ? strip<true, true>(text) : strip<true, false>(text);
+  return lines ? strip<false, true>(text) : strip<false, false>(text);
+}
+
+void raise_unclosed_block(const sstring& name, const char* text, const char* opening) {
+  int32_t line = 1;
+  for (const char* c = text; c < opening; ++c) line += *c == '\n' ? 1 : 0;
+  except_3* e = nullptr;
+  new_except(e);
+  add_piece(e, "Unclosed comment block in file");
+  add_piece(e, name);
+  add_piece(e, "at line");
+  add_piece(e, format_int("%d", line));
+  throw e;
 }
 
 void blank_lines(char* text, int32_t n, int32_t lines) {

@@ -17,6 +17,9 @@ enum : int32_t {
   hash_comments = 16,  // with strip_comments: '#' starts a comment too, as the apostrophe does
   keep_lf = 32,        // with strip_comments: blocks keep their line feeds, so lines count true
   read_only = 64,      // opened "rb", not for reading and update ("r+b")
+  // With strip_comments and keep_lf: an unclosed block names the file and the line where it
+  // opened, " Unclosed comment block in file NAME at line L".
+  locate_unclosed = 128,
 };
 
 class file_reader : public file_handle, public sstring_in {
@@ -60,6 +63,13 @@ class file_reader : public file_handle, public sstring_in {
 void remove_comments(char* text);
 // The same with the reader's comment bits: hash_comments and keep_lf.
 void remove_comments(char* text, int32_t bits);
+// The same, but an unclosed block raises nothing: its opening "/*" is returned (nullptr when
+// every block closes), the text blanked up to it.
+const char* unclosed_block(char* text, int32_t bits);
+// Raises " Unclosed comment block in file NAME at line L", L the line of `opening` (the block's
+// "/*") in `text`, whose line feeds all stand (as keep_lf leaves them): what locate_unclosed
+// raises, for any reader of a text that names its file so.
+[[noreturn]] void raise_unclosed_block(const sstring& name, const char* text, const char* opening);
 // Blanks out the first `lines` lines of the n bytes at text, keeping their line feeds.
 void blank_lines(char* text, int32_t n, int32_t lines);
 

@@ -103,6 +103,19 @@ double atof_in_place(const char* token, const char*& end) {
   return read_long_form(token, end);
 }
 
+double atof_in_place(const char* token, const char*& end, bool& whole) {
+  double value = 0;
+  const char* p = token;
+  if (read_short_decimal(p, value)) {
+    end = find_token_end(p);
+    whole = end == p || whole_number(token, end);
+    return value;
+  }
+  value = atof_in_place(token, end);
+  whole = whole_number(token, end);
+  return value;
+}
+
 bool whole_number(const char* token, const char* end) {
   unsigned char first = static_cast<unsigned char>(*token);
   // strtod skips white space before the number (vertical tab and form feed are token

@@ -16,3 +16,6 @@ bool whole_number(const char* token, const char* end);
 // white space or NUL, read where it stands in the text, without a copy; `end` := where it ends.
 // The text only needs its NUL at the end.
 double atof_in_place(const char* token, const char*& end);
+// The same, and whole := the token is wholly one number (as whole_number says), at little cost
+// for the plain decimals that most tokens are.
+double atof_in_place(const char* token, const char*& end, bool& whole);

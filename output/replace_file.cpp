@@ -7,7 +7,7 @@
 
 void replace_file(const sstring& name, const std::function<void(file_writer&)>& write) {
   sstring shown(name);
-  dos_separators(shown);
+  system_separators(shown);
   // A link another user planted is not followed: it could point anywhere this user may write.
   if (platform::foreign_link(name.data)) raise_error("Cannot open file", &shown);
   char target[4096];

@@ -72,4 +72,11 @@ bool stream_failed(FILE* stream) { return std::ferror(stream) != 0; }
 
 bool flush_console() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0; }
 
+void write_warning_line(const char* line) {
+  std::fflush(stdout);
+  std::fputs(line, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace platform

@@ -40,6 +40,9 @@ bool stream_failed(FILE* stream);
 // Writes out what standard output holds; false when it could not take all of it, as on a full
 // disk behind a redirection. Outside the fault seam: the console is no file under test.
 bool flush_console();
+// One line on standard error, after what standard output holds so far, so that a terminal shows
+// the two in the order they were made.
+void write_warning_line(const char* line);
 
 // stat's size of the file; false when stat fails.
 bool file_size(const char* name, int64_t& size);
@@ -50,6 +53,18 @@ int rename_file(const char* from, const char* to);
 bool is_directory(const char* name);
 // True when both names exist and are one file, however each is spelt.
 bool same_file(const char* a, const char* b);
+// The file a name reaches, following symbolic links: its device (volume) and its index there
+// (inode), the same for every name and link of that file.
+struct file_id {
+  uint64_t device = 0;
+  uint64_t index = 0;
+  bool operator<(const file_id& o) const {
+    return device != o.device ? device < o.device : index < o.index;
+  }
+};
+// The identity of the existing file that `name` reaches; false when there is none (or the
+// system cannot tell).
+bool file_identity(const char* name, file_id& id);
 // True when this system's file names ignore case (Windows), false where case tells names apart
 // (POSIX).
 bool names_ignore_case();
@@ -66,6 +81,11 @@ bool create_unique_file(char* name_template);
 // bytes). False when `name` is no link (or the system has none to follow), or the path does not
 // fit.
 bool link_target(const char* name, char* out, int32_t size);
+
+// When `name` is a symbolic link, the name it points to, existing or not, joined to the link's
+// folder when relative, into `out` (`size` bytes). False when `name` is no link (or the system
+// has none to follow), or the name does not fit.
+bool next_link_name(const char* name, char* out, int32_t size);
 
 // True when `name` is a symbolic link that belongs to another user than the one running this
 // process: such a link is not followed for a write. Never on Windows.

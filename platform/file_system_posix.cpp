@@ -158,6 +158,14 @@ bool same_file(const char* a, const char* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool file_identity(const char* name, file_id& id) {
+  struct stat st;
+  if (stat(posix_name(name).c_str(), &st) != 0) return false;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.index = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
 bool names_ignore_case() { return false; }
 
 char folder_separator() { return '/'; }
@@ -183,6 +191,21 @@ bool link_target(const char* name, char* out, int32_t size) {
   if (fits) std::memcpy(out, target, n + 1);
   std::free(target);
   return fits;
+}
+
+bool next_link_name(const char* name, char* out, int32_t size) {
+  std::string path = posix_name(name);
+  char target[4096];
+  ssize_t n = readlink(path.c_str(), target, sizeof target);
+  if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) return false;
+  std::string next(target, static_cast<size_t>(n));
+  if (next[0] != '/') {
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+  }
+  if (next.size() + 1 > static_cast<size_t>(size)) return false;
+  std::memcpy(out, next.c_str(), next.size() + 1);
+  return true;
 }
 
 bool foreign_link(const char* name) {

@@ -114,7 +114,7 @@ bool is_directory(const char* name) {
 namespace {
 
 // The volume and index that name one file, whatever path leads to it.
-bool file_identity(const char* name, BY_HANDLE_FILE_INFORMATION& info) {
+bool handle_information(const char* name, BY_HANDLE_FILE_INFORMATION& info) {
   HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -127,9 +127,17 @@ bool file_identity(const char* name, BY_HANDLE_FILE_INFORMATION& info) {
 
 bool same_file(const char* a, const char* b) {
   BY_HANDLE_FILE_INFORMATION ia, ib;
-  if (!file_identity(a, ia) || !file_identity(b, ib)) return false;
+  if (!handle_information(a, ia) || !handle_information(b, ib)) return false;
   return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool file_identity(const char* name, file_id& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!handle_information(name, info)) return false;
+  id.device = info.dwVolumeSerialNumber;
+  id.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
 }
 
 bool names_ignore_case() { return true; }
@@ -167,6 +175,8 @@ bool create_unique_file(char* name_template) {
 
 // Windows links are rare and need privileges to make; the rename replaces a link itself.
 bool link_target(const char*, char*, int32_t) { return false; }
+
+bool next_link_name(const char*, char*, int32_t) { return false; }
 
 // A link here is made by someone with the right to make links; it is followed as it always was.
 bool foreign_link(const char*) { return false; }

@@ -32,7 +32,10 @@ echo
 echo "\$ head -3 si_q.xy.xy"
 head -3 si_q.xy.xy
 echo
-echo "Files as reduction programs write them:"
-run 1.5406 si_pyfai.xy -hash        # pyFAI or Dioptas: '#' header, Q in 1/Å
-run 1.5406 ceo2_fit2d.chi -skip 4 -nm # Fit2D: 4 header lines, Q in 1/nm
-run 1.5406 lab6_sigma.xye -hash -xye  # Q, I and σ under a '#' header
+echo "Files as reduction programs write them, each read by what its header says (-auto):"
+run file si_pyfai.xy -auto         # pyFAI or Dioptas: '#' header with the wavelength, Q in 1/Å
+run 1.5406 ceo2_fit2d.chi -auto    # Fit2D: 4 header lines, the axis line says Q in 1/nm
+run 1.5406 lab6_sigma.xye -auto    # Q, I and σ under a '#' column line: written as .xye
+echo
+echo "\$ grep -A3 '^# ravelmap' si_pyfai.xy.xy"
+grep -A3 '^# ravelmap' si_pyfai.xy.xy

@@ -69,15 +69,17 @@ run_case() {
   local problems=()
   [ "$linux_code" = "$windows_code" ] ||
     problems+=("exit code $windows_code, Linux $linux_code")
-  # A name on the console may hold either separator (the one put after -out's folder is each
-  # system's own); elsewhere the bytes are the same.
-  local names='tr{\\}{/} if /^(   Writing to file: | Cannot open file )/'
+  # A name on the console may hold either separator (the one put after -out's folder, and the
+  # names in error messages, are each system's own); elsewhere the bytes are the same.
+  local names='tr{\\}{/} if /^(   Writing to file: | [A-Z])/'
   perl -pe "s/\n/\r\n/; $names" "$here/linux.out" >"$here/expected.out"
   perl -pe "$names" "$here/windows.out" >"$here/shown.out"
   cmp -s "$here/expected.out" "$here/shown.out" || problems+=("console output differs")
-  # Wine's own notes on standard error are not the command's.
-  perl -pe 's/\n/\r\n/' "$here/linux.err" >"$here/expected.err"
-  grep -av '^wine: ' "$here/windows.err" >"$here/shown.err" || true
+  # Wine's own notes on standard error are not the command's; warnings name files as each
+  # system does.
+  local warned='tr{\\}{/} if /^Warning: /'
+  perl -pe "s/\n/\r\n/; $warned" "$here/linux.err" >"$here/expected.err"
+  grep -av '^wine: ' "$here/windows.err" | perl -pe "$warned" >"$here/shown.err" || true
   cmp -s "$here/expected.err" "$here/shown.err" || problems+=("error output differs")
   diff -r -x ravelmap.tmp "$here/linux" "$here/windows" >"$here/files.diff" ||
     problems+=("files differ")

@@ -17,16 +17,16 @@ TEST(command_line_test, refused_command_lines_touch_nothing) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{}, usage},
-      {{"1.5"}, usage},
-      {{"1.5", "*.dat", "-Correct"}, usage + "\n\nUnknown switch -Correct\n"},
-      {{"1.5", "*.dat", "-correct", "-x"}, usage + "\n\nUnknown switch -x\n"},
+      {{}, usage + "\n\n" + usage_hint},
+      {{"1.5"}, usage + "\n\n" + usage_hint},
+      {{"1.5", "*.dat", "-Correct"}, usage + "\n\nUnknown switch -Correct\n" + usage_hint},
+      {{"1.5", "*.dat", "-correct", "-x"}, usage + "\n\nUnknown switch -x\n" + usage_hint},
       {{"1.5", "*.dat", "-remove-old-ext", "-correct", "-remove-old-ext", "--correct"},
-       usage + "\n\nUnknown switch --correct\n"},
-      {{"1.5", "*.dat", "-correct "}, usage + "\n\nUnknown switch -correct \n"},
-      {{"1.5", "*.dat", ""}, usage + "\n\nUnknown switch \n"},
+       usage + "\n\nUnknown switch --correct\n" + usage_hint},
+      {{"1.5", "*.dat", "-correct "}, usage + "\n\nUnknown switch -correct \n" + usage_hint},
+      {{"1.5", "*.dat", ""}, usage + "\n\nUnknown switch \n" + usage_hint},
       // The first unknown switch ends the scan.
-      {{"1.5", "*.dat", "-a", "-b"}, usage + "\n\nUnknown switch -a\n"},
+      {{"1.5", "*.dat", "-a", "-b"}, usage + "\n\nUnknown switch -a\n" + usage_hint},
   };
   for (const auto& row : cases) expect_refused(row.args, row.out);
 }
@@ -77,4 +77,30 @@ TEST(command_line_test, switch_text_in_first_places_is_wavelength_or_pattern) {
   EXPECT_EQ(r.out, "Processing\n");
   EXPECT_EQ(r.err, "File Not Found\n");
   EXPECT_EQ(other.names(), (std::vector<std::string>{"a.dat", "ravelmap.tmp"}));
+}
+
+// Every argument that does not start with '-' is a pattern, as a shell's expanded glob gives
+// them: each listed in argument order, all of them one run.
+TEST(command_line_test, several_patterns_are_one_run) {
+  temp_folder folder;
+  folder.write("scans/b.dat", "1 2\n");
+  folder.write("scans/a.dat", "2 3\n");
+  folder.write("z.dat", "3 4\n");
+  folder.write("c.dat", "4 5\n");
+  auto r = run_ravelmap({"1.5406", "z.dat", "scans/*.dat", "-correct", "c.dat"}, folder.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "Processing\n" + writing("z.dat.xy") + writing("scans/a.dat.xy") +
+                       writing("scans/b.dat.xy") + writing("c.dat.xy"));
+  EXPECT_EQ(folder.read("scans/b.dat.xy"), expected_xy({{"1", "2"}}, 1.5406, true));
+  // The listing kept is the last pattern's.
+  EXPECT_NE(folder.read("ravelmap.tmp").find("c.dat"), std::string::npos);
+  EXPECT_EQ(folder.read("ravelmap.tmp").find("z.dat"), std::string::npos);
+
+  // With -strict a pattern that matches nothing stops the run before anything is written.
+  temp_folder strict;
+  strict.write("a.dat", "1 2\n");
+  r = run_ravelmap({"1.5406", "a.dat", "-strict", "sub/none*.dat"}, strict.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, " No file matches sub/none*.dat\n");
+  EXPECT_FALSE(strict.exists("a.dat.xy"));
 }

@@ -70,7 +70,25 @@ inline std::string expected_xy_text(const std::string& text, double lambda) {
   return expected_xy(pairs, lambda, false);
 }
 
+// A command line as a test's trace shows it: each argument in brackets.
+inline std::string trace_of(const std::vector<std::string>& args) {
+  std::string t;
+  for (const std::string& a : args) t += "[" + a + "]";
+  return t;
+}
+
 inline std::string writing(const std::string& name) { return "   Writing to file: " + name + "\n"; }
+
+// Standard error of a run that converted files whose data look wrong: nothing but warning lines,
+// each naming the file.
+inline bool only_warnings_about(const std::string& err, const std::string& file) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Warning: ", 0) != 0 ||
+        line.find(" in file " + file + ": ") == std::string::npos)
+      return false;
+  return err.empty() || err.back() == '\n';
+}
 
 // The text a value that is not a number gets from the C library.
 inline std::string nan_text() { return g8(std::asin(2.0)); }
@@ -119,9 +137,7 @@ inline platform::process_result run_ravelmap_as(const std::vector<std::string>& 
 // A refused command line: exactly `out` on the console, nothing on standard error, exit code 1,
 // and nothing listed, written or touched in a folder that holds a data file and a stale listing.
 inline void expect_refused(const std::vector<std::string>& args, const std::string& out) {
-  std::string trace;
-  for (const std::string& a : args) trace += "[" + a + "]";
-  SCOPED_TRACE(trace);
+  SCOPED_TRACE(trace_of(args));
   temp_folder folder;
   folder.write("a.dat", "1 2\n");
   folder.write("ravelmap.tmp", "stale listing\n");

@@ -32,7 +32,8 @@ one_file convert_one(const std::string& input, const std::string& wavelength, bo
   one_file r{run_ravelmap(args, folder.path()), folder.read("a.dat.xy")};
   EXPECT_EQ(r.run.exit_code, 0);
   EXPECT_EQ(r.run.out, "Processing\n" + writing("a.dat.xy"));
-  EXPECT_EQ(r.run.err, "");
+  // Words, cut points and Q without an angle are warned of, and nothing else.
+  EXPECT_TRUE(only_warnings_about(r.run.err, "a.dat")) << r.run.err;
   return r;
 }
 
@@ -163,6 +164,35 @@ TEST(conversion_test, correction_edge_values) {
   double y0 = std::strtod(lines[0].substr(lines[0].find(' ') + 1).c_str(), nullptr);
   double y2 = std::strtod(lines[2].substr(lines[2].find(' ') + 1).c_str(), nullptr);
   EXPECT_NEAR(y0 + y2, 40, 1e-5);
+}
+
+TEST(conversion_test, correction_leaves_out_non_finite_intensities) {
+  // A nan or inf intensity among finite ones keeps its own value; the others are corrected and
+  // rescaled as if it were not there.
+  struct {
+    const char* name;
+    const char* y;
+    const char* others;  // the file without that point, whose output the others must match
+  } cases[] = {
+      {"nan", "nan", "0.5 10\n2 30\n"},
+      {"beyond the doubles", "1e309", "0.5 10\n2 30\n"},
+      {"minus infinity", "-inf", "0.5 10\n2 30\n"},
+      // The others' scale is 0 here, and 0 times inf would be nan.
+      {"beside zero intensities", "inf", "0.5 0\n2 0\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    auto without = lines_of(convert_one(row.others, "1.5406", true).output);
+    ASSERT_EQ(without.size(), 2u);
+    std::string others(row.others);
+    std::string with = others.substr(0, others.find('\n') + 1) + "0.9 " + row.y + "\n" +
+                       others.substr(others.find('\n') + 1);
+    auto lines = lines_of(convert_one(with, "1.5406", true).output);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], without[0]);
+    EXPECT_EQ(lines[1] + "\n", expected_xy({{"0.9", row.y}}, 1.5406, false));
+    EXPECT_EQ(lines[2], without[1]);
+  }
 }
 
 TEST(conversion_test, output_names) {

@@ -75,15 +75,18 @@ run_result run_in(const std::function<void(const temp_folder&)>& setup,
 void expect_same_run(const std::function<void(const temp_folder&)>& setup,
                      const std::vector<std::string>& args) {
   run_result one = run_in(setup, args, "1");
-  run_result four = run_in(setup, args, "4");
-  EXPECT_EQ(four.out, one.out);
-  EXPECT_EQ(four.exit_code, one.exit_code);
-  EXPECT_EQ(four.files.size(), one.files.size());
-  for (const auto& [name, bytes] : one.files) {
-    SCOPED_TRACE(name);
-    auto other = four.files.find(name);
-    ASSERT_NE(other, four.files.end());
-    EXPECT_TRUE(other->second == bytes);  // not EXPECT_EQ: the texts are megabytes long
+  for (const char* threads : {"4", "15"}) {
+    SCOPED_TRACE(threads);
+    run_result many = run_in(setup, args, threads);
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(many.exit_code, one.exit_code);
+    EXPECT_EQ(many.files.size(), one.files.size());
+    for (const auto& [name, bytes] : one.files) {
+      SCOPED_TRACE(name);
+      auto other = many.files.find(name);
+      ASSERT_NE(other, many.files.end());
+      EXPECT_TRUE(other->second == bytes);  // not EXPECT_EQ: the texts are megabytes long
+    }
   }
 }
 
@@ -173,6 +176,74 @@ TEST(parallel_test, dependent_names_keep_the_serial_result) {
         f.write(name, std::to_string(n) + " 10\n" + std::to_string(n) + ".5 20\n");
       }
     };
+    expect_same_run(setup, row.args);
+  }
+}
+
+// Links between listed files: an input that is an earlier file's output through a symbolic link
+// (made by that output, or there already), through a chain of links, or as a hard link, and an
+// in-place input that a later link points to. One thread reads each after the earlier file is
+// written, and so does every other count. Ten files ahead keep the writing thread busy while
+// the workers reach the linked ones.
+TEST(parallel_test, links_between_listed_files_keep_the_serial_result) {
+  const std::string a = "1 10\n2 20\n";
+  const std::string old_output = "3 30\n";
+  struct {
+    const char* name;
+    std::function<void(const temp_folder&)> links;
+    std::vector<std::string> args;
+    std::string out;  // one thread's console after the ten files ahead
+  } cases[] = {
+      {"a link to an output not made yet",
+       [](const temp_folder& f) { fs::create_symlink("a.dat.xy", f.at("z.dat")); },
+       {"1.5406", "*.dat"},
+       writing("a.dat.xy") + writing("z.dat.xy")},
+      {"a link to an old output",
+       [&](const temp_folder& f) {
+         f.write("a.dat.xy", old_output);
+         fs::create_symlink("a.dat.xy", f.at("z.dat"));
+       },
+       {"1.5406", "*.dat"},
+       writing("a.dat.xy") + writing("z.dat.xy")},
+      {"a chain of links, through a folder",
+       [](const temp_folder& f) {
+         fs::create_directory(f.at("sub"));
+         fs::create_symlink("../a.dat.xy", f.at("sub/y"));
+         fs::create_symlink("sub/y", f.at("z.dat"));
+       },
+       {"1.5406", "*.dat"},
+       writing("a.dat.xy") + writing("z.dat.xy")},
+      {"a hard link of an old output",
+       [&](const temp_folder& f) {
+         f.write("a.dat.xy", old_output);
+         fs::create_hard_link(f.at("a.dat.xy"), f.at("c.dat"));
+       },
+       {"1.5406", "*.dat"},
+       writing("a.dat.xy") + writing("c.dat.xy")},
+      {"in place, then a link to it",
+       [&](const temp_folder& f) {
+         f.write("a.xy", a);
+         fs::create_symlink("a.xy", f.at("z.xy"));
+       },
+       {"1.5406", "*.xy", "-remove-old-ext"},
+       writing("a.xy") + writing("z.xy")},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    // The ten files ahead match the pattern: 000.dat (or 000.xy) and on.
+    const std::string ext = row.args[1].substr(1);
+    auto ahead_name = [&](int i) { return number_name("", i).substr(0, 3) + ext; };
+    auto setup = [&](const temp_folder& f) {
+      for (int i = 0; i < 10; ++i) f.write(ahead_name(i), "1 2\n3 4\n");
+      f.write("a.dat", a);
+      row.links(f);
+    };
+    std::string ahead;
+    for (int i = 0; i < 10; ++i)
+      ahead += writing(row.args.size() > 2 ? ahead_name(i) : ahead_name(i) + ".xy");
+    run_result one = run_in(setup, row.args, "1");
+    EXPECT_EQ(one.out, "Processing\n" + ahead + row.out);
+    EXPECT_EQ(one.exit_code, 0);
     expect_same_run(setup, row.args);
   }
 }

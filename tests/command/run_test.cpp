@@ -48,7 +48,7 @@ TEST(run_test, unopenable_third_of_five_stops_the_run) {
   r = run_ravelmap({"1.5406", "sub/a*"}, nested.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "Processing\n" + writing("sub/a1.xy") + writing("sub/a2.xy") +
-                       " Cannot open file sub\\a3\n");
+                       " Cannot open file sub/a3\n");
   EXPECT_FALSE(nested.exists("sub/a4.xy"));
 }
 
@@ -118,7 +118,7 @@ TEST(run_test, random_bytes_convert_without_crash) {
     temp_folder folder;
     folder.write("r.dat", bytes);
     auto r = run_ravelmap({"1.5406", "r.dat", "-correct"}, folder.path());
-    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(only_warnings_about(r.err, "r.dat")) << r.err;
     if (r.out == "Processing\n Unclosed comment block\n") {
       EXPECT_EQ(r.exit_code, 1);
       EXPECT_FALSE(folder.exists("r.dat.xy"));
@@ -207,7 +207,7 @@ TEST(run_test, permissions) {
          fs::permissions(f.at("sub"), read_exec_all);
        },
        fs::perms::all,
-       "Processing\n" + writing("sub/a.xy") + " Cannot open file sub\\a.xy\n",
+       "Processing\n" + writing("sub/a.xy") + " Cannot open file sub/a.xy\n",
        "",
        {"ravelmap.tmp", "sub"},
        "sub/a.xy"},

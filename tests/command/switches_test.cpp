@@ -112,12 +112,6 @@ size_t file_count(const temp_folder& folder) {
   return n;
 }
 
-std::string trace_of(const args_list& args) {
-  std::string t;
-  for (const std::string& a : args) t += "[" + a + "]";
-  return t;
-}
-
 // One input converted with these arguments; the run and the output's bytes.
 struct one_run {
   platform::process_result run;
@@ -143,13 +137,21 @@ struct conversion_case {
   std::string wavelength = "1.0";
 };
 
+// The extension an output gets: .xye for one with σ.
+std::string output_ext(const args_list& switches) {
+  for (const std::string& s : switches)
+    if (s == "-xye") return ".xye";
+  return ".xy";
+}
+
 void expect_conversions(const std::string& input_name, const std::vector<conversion_case>& cases) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    auto r = convert(input_name, row.input, with({row.wavelength, input_name}, row.switches),
-                     input_name + ".xy");
+    const std::string output = input_name + output_ext(row.switches);
+    auto r =
+        convert(input_name, row.input, with({row.wavelength, input_name}, row.switches), output);
     EXPECT_EQ(r.run.exit_code, 0);
-    EXPECT_EQ(r.run.out, "Processing\n" + writing(input_name + ".xy"));
+    EXPECT_EQ(r.run.out, "Processing\n" + writing(output));
     EXPECT_EQ(r.output, row.output);
   }
 }
@@ -167,7 +169,9 @@ TEST(switches_test, runs_without_the_switches_keep_their_bytes) {
       auto r = convert(name, fixture(name), args, std::string(name) + ".xy");
       EXPECT_EQ(r.run.exit_code, 0);
       EXPECT_EQ(r.run.out, "Processing\n" + writing(std::string(name) + ".xy"));
-      EXPECT_EQ(r.run.err, "");
+      // Headers read as data are warned of on standard error, which is all that changes.
+      EXPECT_NE(r.run.err, "");
+      EXPECT_TRUE(only_warnings_about(r.run.err, name)) << r.run.err;
       EXPECT_EQ(r.output, fixture(std::string("unchanged/") + name + "." + mode));
       // -skip 0 is no skip.
       auto zero =
@@ -363,13 +367,26 @@ TEST(switches_test, output_folder) {
       {"the same folder spelt otherwise",
        {{"sub/a.xy", "1 2\n"}},
        {"1.5406", "sub/*.xy", "-remove-old-ext", "-out", "sub/../sub"},
-       "Processing\n Output would replace its input sub\\a.xy\n",
+       "Processing\n Output would replace its input sub/a.xy\n",
+       1,
+       ""},
+      // Nor any other listed input, however the folder is spelt.
+      {"the input folder, a later listed input's name",
+       {{"in/a.dat", "1 2\n"}, {"in/a.dat.xy", "5 6\n"}},
+       {"1.5406", "in/a.dat*", "-out", "in"},
+       "Processing\n Output would replace its input in\\a.dat.xy\n",
+       1,
+       ""},
+      {"the input folder spelt otherwise",
+       {{"in/a.dat", "1 2\n"}, {"in/a.dat.xy", "5 6\n"}},
+       {"1.5406", "in/a.dat*", "-out", "in/../in"},
+       "Processing\n Output would replace its input in\\a.dat.xy\n",
        1,
        ""},
       {"an output folder that cannot take the file",
        {{"a.dat", "1 2\n"}, {"res/a.dat.xy/x", ""}},
        {"1.5406", "*.dat", "-out", "res"},
-       "Processing\n" + writing("res/a.dat.xy") + " Cannot open file res\\a.dat.xy\n",
+       "Processing\n" + writing("res/a.dat.xy") + " Cannot open file res/a.dat.xy\n",
        1,
        ""},
   };
@@ -389,6 +406,26 @@ TEST(switches_test, output_folder) {
   }
 }
 
+// An output in the folder that is a link to an earlier listed input: refused at its turn, after
+// the earlier file's output, on any number of threads; the input keeps its bytes.
+TEST(switches_test, output_folder_refuses_a_link_to_a_listed_input) {
+  for (const char* threads : {"1", "4", "15"}) {
+    SCOPED_TRACE(threads);
+    temp_folder folder;
+    folder.write("in/a.dat", "1 2\n");
+    folder.write("in/b.dat", "3 4\n");
+    std::filesystem::create_directory(folder.at("res"));
+    std::filesystem::create_symlink("../in/a.dat", folder.at("res/b.dat.xy"));
+    auto r = run_ravelmap({"1.5406", "in/*.dat", "-out", "res"}, folder.path(),
+                          {std::string("OMP_NUM_THREADS=") + threads});
+    EXPECT_EQ(r.out, "Processing\n" + writing("res/a.dat.xy") +
+                         " Output would replace its input in\\a.dat\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(folder.read("in/a.dat"), "1 2\n");
+    EXPECT_EQ(folder.read("res/a.dat.xy"), expected_points({{"1", "2"}}, {1.5406}));
+  }
+}
+
 TEST(switches_test, strict_errors) {
   struct {
     const char* name;
@@ -399,7 +436,7 @@ TEST(switches_test, strict_errors) {
       {"a word",
        {{"scans/run3.dat", "1 2\n3 abc\n"}},
        {"1.5406", "scans/*.dat", "-strict"},
-       " Not a number abc in file scans\\run3.dat at line 2\n"},
+       " Not a number abc in file scans/run3.dat at line 2\n"},
       {"a number with a comma",
        {{"a.dat", "1 2\n12.5, 3\n"}},
        {"1.5406", "a.dat", "-strict"},
@@ -436,6 +473,34 @@ TEST(switches_test, strict_errors) {
        {{"a.dat", "title\n1 2\n3 4 5\n"}},
        {"1.5406", "a.dat", "-strict", "-skip", "1"},
        " Incomplete last point in file a.dat at line 3\n"},
+      {"a nan intensity",
+       {{"a.dat", "1 2\n0.9 nan\n"}},
+       {"1.5406", "a.dat", "-strict", "-correct"},
+       " Not a finite intensity nan in file a.dat at line 2\n"},
+      {"an intensity beyond the doubles",
+       {{"a.dat", "1 2 0.9\n1e309\n"}},
+       {"1.5406", "a.dat", "-strict"},
+       " Not a finite intensity 1e309 in file a.dat at line 2\n"},
+      {"a long word shown by its start",
+       {{"a.dat", "1 2\n" + std::string(10 << 20, 'w') + "\n"}},
+       {"1.5406", "a.dat", "-strict"},
+       " Not a number " + std::string(40, 'w') + "... in file a.dat at line 2\n"},
+      {"a word of 40 characters shown whole",
+       {{"a.dat", std::string(39, 'w') + "\xc3\xa9 1\n"}},
+       {"1.5406", "a.dat", "-strict"},
+       " Not a number " + std::string(39, 'w') + "\xc3\xa9 in file a.dat at line 1\n"},
+      {"a word of 41 characters, its UTF-8 characters counted whole",
+       {{"a.dat", std::string(39, 'w') + "\xc3\xa9x 1\n"}},
+       {"1.5406", "a.dat", "-strict"},
+       " Not a number " + std::string(39, 'w') + "\xc3\xa9... in file a.dat at line 1\n"},
+      {"an unclosed block, at the line where it opened",
+       {{"a.dat", "1 2\r\n' /* not this one\n/* a\n/* b */\n3 4\n"}},
+       {"1.5406", "a.dat", "-strict"},
+       " Unclosed comment block in file a.dat at line 3\n"},
+      {"an unclosed block after skipped lines",
+       {{"sub/a.dat", "title /*\n1 2 /*\n"}},
+       {"1.5406", "sub/a.dat", "-strict", "-skip", "1"},
+       " Unclosed comment block in file sub/a.dat at line 2\n"},
       {"the second file",
        {{"a.dat", "1 2\n"}, {"b.dat", "1 2 junk 3\n"}},
        {"1.5406", "*.dat", "-strict"},
@@ -460,7 +525,7 @@ TEST(switches_test, strict_accepts_clean_files_and_matches_the_plain_run) {
     std::string input;
     args_list switches;
   } cases[] = {
-      {"pairs of every number form", "1 2\n-0.5 3e2\n.5 1E-3\n2. +4\n1 nan\n1 inf\n", {}},
+      {"pairs of every number form", "1 2\n-0.5 3e2\n.5 1E-3\n2. +4\n-0 0x1p-2\n", {}},
       {"pyFAI with -hash -nm", fixture("pyfai.xy"), {"-hash", "-nm"}},
       {"Fit2D with -skip 4", fixture("fit2d.chi"), {"-skip", "4"}},
       {"GSAS with -xye -correct", fixture("gsas.xye"), {"-xye", "-correct"}},
@@ -469,9 +534,10 @@ TEST(switches_test, strict_accepts_clean_files_and_matches_the_plain_run) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    auto plain = convert("a.dat", row.input, with({"1.0", "a.dat"}, row.switches), "a.dat.xy");
+    const std::string output = "a.dat" + output_ext(row.switches);
+    auto plain = convert("a.dat", row.input, with({"1.0", "a.dat"}, row.switches), output);
     auto strict =
-        convert("a.dat", row.input, with({"1.0", "a.dat", "-strict"}, row.switches), "a.dat.xy");
+        convert("a.dat", row.input, with({"1.0", "a.dat", "-strict"}, row.switches), output);
     EXPECT_EQ(strict.run.exit_code, 0);
     EXPECT_EQ(strict.run.out, plain.run.out);
     EXPECT_EQ(strict.output, plain.output);
@@ -493,7 +559,7 @@ TEST(switches_test, strict_run_errors_before_any_file) {
        true},
       {"its name as messages show names",
        {"1.5", "sub/*.none", "-strict"},
-       " No file matches sub\\*.none\n",
+       " No file matches sub/*.none\n",
        "File Not Found\n",
        true},
       {"a wavelength of 0", {"0", "*.dat", "-strict"}, " Not a positive wavelength 0\n", "", false},
@@ -551,8 +617,8 @@ TEST(switches_test, all_switches_in_one_run) {
                          "-correct", "-out", "res", "-strict", "-remove-old-ext"},
                         folder.path());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "Processing\n" + writing("res/a.xy"));
-  EXPECT_EQ(folder.read("res/a.xy"),
+  EXPECT_EQ(r.out, "Processing\n" + writing("res/a.xye"));
+  EXPECT_EQ(folder.read("res/a.xye"),
             expected_points({{"1.000000e+01", "1.000000e+02", "1.000000e+01"},
                              {"2.000000e+01", "4.000000e+02", "2.000000e+01"},
                              {"3.000000e+01", "9.000000e+02", "3.000000e+01"}},
@@ -571,10 +637,11 @@ TEST(switches_test, all_switches_in_one_run) {
 
 TEST(switches_test, switch_values_refused) {
   const std::string usage = usage_text;
-  const std::string skip = usage + "\n\nSwitch -skip needs a whole number of lines, 0 or more\n";
-  const std::string out = usage + "\n\nSwitch -out needs an existing folder\n";
+  const std::string skip =
+      usage + "\n\nSwitch -skip needs a whole number of lines, 0 or more\n" + usage_hint;
+  const std::string out = usage + "\n\nSwitch -out needs an existing folder\n" + usage_hint;
   const std::string kev =
-      usage + "\n\nSwitch -kev needs a positive energy in keV as the wavelength\n";
+      usage + "\n\nSwitch -kev needs a positive energy in keV as the wavelength\n" + usage_hint;
   struct {
     args_list args;
     std::string out;
@@ -598,7 +665,7 @@ TEST(switches_test, switch_values_refused) {
       {{"", "*.dat", "-kev", "-strict"}, kev},
       {{"inf", "*.dat", "-strict", "-kev"}, kev},
       // The first fault in the order given is the one shown.
-      {{"1.5", "*.dat", "-bad", "-skip"}, usage + "\n\nUnknown switch -bad\n"},
+      {{"1.5", "*.dat", "-bad", "-skip"}, usage + "\n\nUnknown switch -bad\n" + usage_hint},
       {{"0", "*.dat", "-kev", "-out", "missing"}, out},
   };
   for (const auto& row : cases) expect_refused(row.args, row.out);
@@ -630,7 +697,8 @@ TEST(switches_test, help_and_version) {
     switches.push_back(line.substr(1, line.find(' ', 1) - 1));
   }
   EXPECT_EQ(switches, (names{"-correct", "-remove-old-ext", "-hash", "-skip", "-xye", "-kev", "-nm",
-                             "-out", "-strict", "--help", "--version"}));
+                             "-out", "-strict", "-from", "-to", "-to-wavelength", "-step",
+                             "-format", "-sigma-sqrt", "-auto", "--help", "--version"}));
   for (const std::string& s : switches) {
     SCOPED_TRACE(s);
     EXPECT_NE(readme.find("`" + s), std::string::npos);
@@ -639,17 +707,22 @@ TEST(switches_test, help_and_version) {
     EXPECT_NE(man.find(".B " + roff), std::string::npos);
   }
 
+  // -h is the short form.
+  auto short_help = run_ravelmap({"-h"}, folder.path());
+  EXPECT_EQ(short_help.exit_code, 0);
+  EXPECT_EQ(short_help.out, help.out);
+
   // Not alone, or spelt otherwise: as before.
   struct {
     args_list args;
     std::string out;
     int exit_code;
   } others[] = {
-      {{"-help"}, usage, 1},
-      {{"--HELP"}, usage, 1},
-      {{"-v"}, usage, 1},
+      {{"-help"}, usage + "\n\n" + usage_hint, 1},
+      {{"--HELP"}, usage + "\n\n" + usage_hint, 1},
+      {{"-v"}, usage + "\n\n" + usage_hint, 1},
       {{"--help", "*.none"}, "Processing\n", 0},
-      {{"1.5", "*.none", "--version"}, usage + "\n\nUnknown switch --version\n", 1},
+      {{"1.5", "*.none", "--version"}, usage + "\n\nUnknown switch --version\n" + usage_hint, 1},
   };
   for (const auto& row : others) {
     SCOPED_TRACE(trace_of(row.args));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/except_3.h"
+#include "platform/file_system.h"
 
 // The text of the except_3 that `action` raises, deleted as a handler must; "<nothing raised>"
 // when it raises nothing.
@@ -20,9 +21,11 @@ std::string raised_text(F action) {
   return "<nothing raised>";
 }
 
-// A name as the system stores and shows it once opened: every slash a backslash.
-inline std::string backslashed(std::string name) {
+// A name as the system stores and shows it once opened: every separator the system's own (a
+// backslash on Windows, a slash elsewhere).
+inline std::string as_shown(std::string name) {
+  const char own = platform::folder_separator();
   for (char& c : name)
-    if (c == '/') c = '\\';
+    if (c == '/' || c == '\\') c = own;
   return name;
 }

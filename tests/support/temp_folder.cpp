@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 const char* const usage_text =
     "\n*** Error ***\n\nUsage:\n\n   ravelmap #wavelength \\some-directory\\*.xy\n\n"
     " -correct -remove-old-ext";
+const char* const usage_hint = "ravelmap --help lists every switch\n";
 
 temp_folder::temp_folder() : path_(platform::make_temp_folder()) {}
 

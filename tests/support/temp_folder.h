@@ -37,3 +37,5 @@ platform::process_result run_helper(const std::string& name, const std::vector<s
                                     const std::vector<std::string>& env = {});
 // The usage text, byte for byte.
 extern const char* const usage_text;
+// The line that ends the usage shown after a mistake.
+extern const char* const usage_hint;

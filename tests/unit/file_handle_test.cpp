@@ -42,19 +42,19 @@ TEST(file_handle_test, set_name_derives_the_directory) {
   }
 }
 
-TEST(file_handle_test, open_turns_slashes_into_backslashes) {
+TEST(file_handle_test, open_names_the_file_with_the_systems_separators) {
   in_temp_folder here;
   here.folder.write("sub/a.xy", "1 2\n");
   file_handle h;
   h.set_mode("r+b");
   ASSERT_EQ(h.open_named("sub/a.xy", raise_on_failure | report_on_failure), 1);
   EXPECT_NE(h.stream, nullptr);
-  EXPECT_STREQ(h.file_name(), "sub\\a.xy");
+  EXPECT_EQ(std::string(h.file_name()), as_shown("sub/a.xy"));
   EXPECT_EQ(std::string(h.file_dir()), here.cwd + "\\sub/");
   h.close();
   EXPECT_EQ(h.stream, nullptr);
   h.close();  // a second close does nothing
-  EXPECT_STREQ(h.file_name(), "sub\\a.xy");
+  EXPECT_EQ(std::string(h.file_name()), as_shown("sub/a.xy"));
   // Closed handles open again under the name they keep.
   EXPECT_EQ(h.open(0), 1);
 }
@@ -62,17 +62,19 @@ TEST(file_handle_test, open_turns_slashes_into_backslashes) {
 TEST(file_handle_test, failed_open_by_flags) {
   in_temp_folder here;
   std::filesystem::create_directories(here.folder.at("sub"));
+  const std::string raised_none = " Cannot open file " + as_shown("sub/none.xy");
+  const std::string printed_none = "Cannot open file " + as_shown("sub/none.xy") + "\n";
   struct {
     const char* name;
     int32_t flags;
     const char* raised;  // nullptr: returns 0
     const char* printed;
   } cases[] = {
-      {"sub/none.xy", 0x30, " Cannot open file sub\\none.xy", ""},
-      {"sub/none.xy", 0x10, " Cannot open file sub\\none.xy", ""},
-      {"sub/none.xy", 0x20, nullptr, "Cannot open file sub\\none.xy\n"},
+      {"sub/none.xy", 0x30, raised_none.c_str(), ""},
+      {"sub/none.xy", 0x10, raised_none.c_str(), ""},
+      {"sub/none.xy", 0x20, nullptr, printed_none.c_str()},
       {"sub/none.xy", 0, nullptr, ""},
-      {"\"sub/none.xy\"", 0x20, nullptr, "Cannot open file sub\\none.xy\n"},
+      {"\"sub/none.xy\"", 0x20, nullptr, printed_none.c_str()},
       // A directory is no file.
       {"sub", 0x30, " Cannot open file sub", ""},
       {"sub", 0x20, nullptr, "Cannot open file sub\n"},
@@ -102,10 +104,10 @@ TEST(file_handle_test, failed_open_by_flags) {
   }
 }
 
-TEST(file_handle_test, failed_open_of_an_absolute_name_shows_backslashes) {
+TEST(file_handle_test, failed_open_of_an_absolute_name_shows_the_systems_separators) {
   temp_folder folder;
   std::string name = folder.at("x/a.xy");
-  std::string shown = backslashed(name);
+  std::string shown = as_shown(name);
   file_handle h;
   h.set_mode("r+b");
   EXPECT_EQ(raised_text([&] { h.open_named(name.c_str(), raise_on_failure); }),

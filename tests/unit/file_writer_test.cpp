@@ -124,7 +124,7 @@ TEST(file_writer_test, reopen_starts_the_file_again) {
 TEST(file_writer_test, failed_open_raises) {
   temp_folder folder;
   std::string name = folder.at("missing/out.xy");
-  std::string shown = backslashed(name);
+  std::string shown = as_shown(name);
   file_writer w;
   EXPECT_EQ(raised_text([&] { w.open_for_write(name.c_str()); }), " Cannot open file " + shown);
   EXPECT_EQ(w.stream, nullptr);
@@ -133,7 +133,7 @@ TEST(file_writer_test, failed_open_raises) {
 TEST(file_writer_test, finish_reports_a_failed_write) {
   writer_on_file f;
   f.w.put_text("1 2\n");
-  std::string shown = backslashed(f.name);
+  std::string shown = as_shown(f.name);
   platform::inject_fault(platform::io_call::write, 1, false);
   std::string raised = raised_text([&] { f.w.finish(); });
   platform::inject_fault(platform::io_call::write, 0, false);
@@ -253,7 +253,7 @@ TEST(file_writer_test, fault_sweep) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
     temp_folder folder;
-    std::string shown = backslashed(folder.at("out.xy"));
+    std::string shown = as_shown(folder.at("out.xy"));
     file_writer w;
     platform::inject_fault(row.call, 1, false);
     std::string raised = raised_text([&] {
@@ -322,7 +322,7 @@ TEST(file_writer_test, failed_rewrite_is_reported_and_leaves_no_old_tail) {
     temp_folder folder;
     folder.write("out.xy", std::string(100000, 'o'));
     file_writer w;
-    std::string shown = backslashed(folder.at("out.xy"));
+    std::string shown = as_shown(folder.at("out.xy"));
     w.open_for_write(folder.at("out.xy").c_str());
     // The first write-out goes through; the second fails.
     platform::inject_fault(platform::io_call::write, 2, sticky);

@@ -188,6 +188,10 @@ TEST(output_format_test, fxye_header_of_few_points) {
             "ravelmap: \nBANK 1 1 1 CONS 1250.00 0.00 0 0 FXYE\n1250 3 2\n");
   EXPECT_EQ(written(output_format::fxye, header, pattern_view{}),
             "ravelmap: \nBANK 1 0 0 CONS 0.00 0.00 0 0 FXYE\n");
+  // A name with line ends in it still gives one title line.
+  header.source = "a\n1 2\r.xy";
+  EXPECT_EQ(written(output_format::fxye, header, pattern_view{}),
+            "ravelmap: a 1 2 .xy\nBANK 1 0 0 CONS 0.00 0.00 0 0 FXYE\n");
 }
 
 // The value is written to the digit of σ's second significant figure and σ in units of that

@@ -41,17 +41,105 @@ TEST(point_physics_test, wavelength_of_an_energy) {
   EXPECT_NEAR(wavelength_of_energy(12.398419843320026), 1.0, 1e-15);
 }
 
-// The scale keeps Σ|I| over the points that have an angle; a point without one counts nowhere.
+// The scale keeps Σ|I| over the points that have an angle and a finite corrected intensity; any
+// other point counts nowhere.
 TEST(point_physics_test, rescale_sums) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   rescale_sums sums;
   sums.add(10.0, 4.0, 2.0);
   sums.add(20.0, -6.0, -3.0);
   sums.add(nan, 1000.0, nan);
+  sums.add(15.0, nan, nan);
+  sums.add(16.0, inf, inf);
+  sums.add(17.0, 1e308, -inf);  // finite as read, overflowed by the correction
   EXPECT_DOUBLE_EQ(sums.scale(), 2.0);
   // Nothing corrected to divide by: a tiny divisor instead of a division by zero.
   rescale_sums zero;
   zero.add(10.0, 1.0, 0.0);
   EXPECT_DOUBLE_EQ(zero.scale(), 1e100);
   EXPECT_DOUBLE_EQ(rescale_sums().scale(), 0.0);
+}
+
+// Every pair of units: the value against the Bragg relation written out here, the way back, and
+// the factor of -correct against |dx_from/dx_to| taken numerically, up to one constant per pair.
+TEST(point_physics_test, axis_change_between_any_two_units) {
+  const double pi = std::acos(-1.0);
+  const double lambda = 0.7093;
+  const double lambda_out = 1.5406;
+  const axis_unit all[] = {axis_unit::q_A, axis_unit::q_nm, axis_unit::two_theta_deg,
+                           axis_unit::two_theta_rad, axis_unit::d_A};
+  // x in `unit` of Q in 1/Å, at wavelength l.
+  auto value_of = [&](axis_unit unit, double q, double l) {
+    double theta = std::asin(q * l / (4 * pi));
+    switch (unit) {
+      case axis_unit::q_A:
+        return q;
+      case axis_unit::q_nm:
+        return 10 * q;
+      case axis_unit::two_theta_deg:
+        return 2 * theta * 180 / pi;
+      case axis_unit::two_theta_rad:
+        return 2 * theta;
+      case axis_unit::d_A:
+        return 2 * pi / q;
+    }
+    return 0.0;
+  };
+  for (axis_unit from : all)
+    for (axis_unit to : all) {
+      SCOPED_TRACE(std::string(axis_unit_name(from)) + " to " + axis_unit_name(to));
+      const axis_change change(from, lambda, to, lambda_out);
+      const axis_change back(to, lambda_out, from, lambda);
+      double constant = 0;
+      for (double q : {0.5, 2.0, 5.5, 7.9}) {
+        double x_from = value_of(from, q, lambda);
+        double factor = 0;
+        double x_to = change.convert(x_from, &factor);
+        EXPECT_NEAR(x_to, value_of(to, q, lambda_out), 1e-12 * std::fabs(x_to));
+        EXPECT_NEAR(back.convert(x_to), x_from, 1e-12 * std::fabs(x_from));
+        // |dx_from/dx_to| by a central difference in Q.
+        const double h = 1e-6;
+        double numeric =
+            std::fabs((value_of(from, q + h, lambda) - value_of(from, q - h, lambda)) /
+                      (value_of(to, q + h, lambda_out) - value_of(to, q - h, lambda_out)));
+        if (constant == 0) constant = factor / numeric;
+        EXPECT_NEAR(factor / numeric, constant, 1e-6 * constant) << "at Q " << q;
+      }
+    }
+}
+
+// Q to 2θ in degrees at one wavelength is point_physics to the bit; points without a value on
+// the output axis get not-a-number for the value and the factor alike.
+TEST(point_physics_test, axis_change_edges) {
+  const point_physics physics(1.5406, axis_unit::q_nm);
+  const axis_change change(axis_unit::q_nm, 1.5406, axis_unit::two_theta_deg, 1.5406);
+  for (double q : {0.0, 3.3, 41.0, -12.5, 81.5}) {
+    double factor = 0;
+    double theta = physics.theta(q);
+    EXPECT_EQ(change.convert(q, &factor), point_physics::two_theta_deg(theta));
+    EXPECT_EQ(factor, physics.jacobian(theta));
+  }
+  struct {
+    axis_unit from;
+    axis_unit to;
+    double x;
+  } none[] = {
+      {axis_unit::q_A, axis_unit::two_theta_deg, 9.0},  // beyond 4π/λ
+      {axis_unit::q_A, axis_unit::d_A, 0.0},
+      {axis_unit::q_A, axis_unit::d_A, -1.0},
+      {axis_unit::d_A, axis_unit::q_A, 0.0},
+      {axis_unit::d_A, axis_unit::q_A, -2.0},
+      {axis_unit::two_theta_deg, axis_unit::q_A, 180.5},
+      {axis_unit::two_theta_rad, axis_unit::d_A, 0.0},
+      {axis_unit::two_theta_deg, axis_unit::two_theta_deg, 170.0},  // 2θ′ at λ′ = 2λ
+  };
+  for (const auto& row : none) {
+    SCOPED_TRACE(row.x);
+    double wavelength_out = row.from == row.to ? 3.0812 : 1.5406;
+    const axis_change c(row.from, 1.5406, row.to, wavelength_out);
+    double factor = 0;
+    EXPECT_TRUE(std::isnan(c.convert(row.x, &factor)));
+    EXPECT_TRUE(std::isnan(factor));
+  }
 }

@@ -151,13 +151,13 @@ TEST(reader_test, file_reader_names_and_close) {
   std::string name = folder.at("in.dat");
   file_reader reader(name.c_str(), open_on_create | load_on_open);
   EXPECT_STREQ(reader.mode.data, "r+b");
-  EXPECT_EQ(std::string(reader.source_name()), backslashed(name));
+  EXPECT_EQ(std::string(reader.source_name()), as_shown(name));
   EXPECT_EQ(reader.is_file(), 1);
   EXPECT_STREQ(read_token(reader).text.data, "12");
   reader.close();
   EXPECT_EQ(reader.at_end(), 1);
   EXPECT_STREQ(read_token(reader).text.data, "");
-  EXPECT_EQ(std::string(reader.file_name()), backslashed(name));
+  EXPECT_EQ(std::string(reader.file_name()), as_shown(name));
   // Opened again, it loads afresh.
   folder.write("in.dat", "56");
   EXPECT_EQ(reader.open(raise_on_failure | report_on_failure), 1);
@@ -177,7 +177,7 @@ TEST(reader_test, failed_construction_raises_the_open_error) {
     std::string name = folder.at(relative);
     testing::internal::CaptureStdout();
     EXPECT_EQ(raised_text([&] { file_reader reader(name.c_str(), open_on_create | load_on_open); }),
-              " Cannot open file " + backslashed(name));
+              " Cannot open file " + as_shown(name));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
 }
@@ -218,7 +218,7 @@ TEST(reader_test, file_exists_needs_read_and_update) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   std::string name = folder.at("ro.dat");
   EXPECT_EQ(raised_text([&] { file_reader reader(name.c_str(), open_on_create | load_on_open); }),
-            " Cannot open file " + backslashed(name));
+            " Cannot open file " + as_shown(name));
 }
 
 TEST(reader_test, remove_comments_in_place) {
@@ -245,7 +245,7 @@ TEST(reader_test, fault_sweep) {
     std::string raised = raised_text(
         [&] { file_reader reader(name.c_str(), open_on_create | load_on_open | strip_comments); });
     platform::inject_fault(row.call, 0, false);
-    EXPECT_EQ(raised, row.raised + backslashed(name));
+    EXPECT_EQ(raised, row.raised + as_shown(name));
     // The fault is spent: the file reads again.
     file_reader again(name.c_str(), open_on_create | load_on_open);
     EXPECT_STREQ(again.text, "1 2\n");

@@ -52,15 +52,18 @@ TEST(windows_command_test, usage_and_exit_codes) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{}, usage},
-      {{"1.5406"}, usage},
-      {{"1.5406", "*.xy", "-Correct"}, usage + console("\n\nUnknown switch -Correct\n")},
-      {{"1.5406", "*.xy", "-correct", "-x"}, usage + console("\n\nUnknown switch -x\n")},
-      // Arguments reach the command as the C run time splits its command line.
-      {{"1.5406", "C:\\data\\*.xy", "a \"b\" c\\"},
-       usage + console("\n\nUnknown switch a \"b\" c\\\n")},
-      {{"1.5406", "*.xy", "\\\\server\\share\\"},
-       usage + console("\n\nUnknown switch \\\\server\\share\\\n")},
+      {{}, usage + console(std::string("\n\n") + usage_hint)},
+      {{"1.5406"}, usage + console(std::string("\n\n") + usage_hint)},
+      {{"1.5406", "*.xy", "-Correct"},
+       usage + console(std::string("\n\nUnknown switch -Correct\n") + usage_hint)},
+      {{"1.5406", "*.xy", "-correct", "-x"},
+       usage + console(std::string("\n\nUnknown switch -x\n") + usage_hint)},
+      // Arguments reach the command as the C run time splits its command line (only those
+      // that start with '-' are switches; the others are patterns).
+      {{"1.5406", "C:\\data\\*.xy", "-a \"b\" c\\"},
+       usage + console(std::string("\n\nUnknown switch -a \"b\" c\\\n") + usage_hint)},
+      {{"1.5406", "*.xy", "-\\\\server\\share\\"},
+       usage + console(std::string("\n\nUnknown switch -\\\\server\\share\\\n") + usage_hint)},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.args.empty() ? "(none)" : row.args.back());

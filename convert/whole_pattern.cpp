@@ -1,0 +1,329 @@
+#include "convert/whole_pattern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "convert/counting_sigma.h"
+#include "convert/point_physics.h"
+#include "convert/text_points.h"
+#include "core/char_set.h"
+#include "core/except_3.h"
+#include "core/general_format.h"
+#include "input/file_reader.h"
+#include "input/number_text.h"
+#include "output/file_writer.h"
+
+namespace {
+
+// Where a piece's points go: the columns of the whole pattern (not yet scaled), pushed at
+// their end when the text is one piece, else placed from the piece's first point on, since
+// the counts of the pieces' values tell where each piece's points begin.
+struct column_sink {
+  resampled_pattern& out;
+  dyn_array<double>& intensity_read;  // with -correct, for its sums
+  bool place = false;
+  int64_t at = 0;     // the next point's index, when placing
+  int64_t limit = 0;  // the index of the next piece's first point, when placing
+  int64_t without_value = 0;
+
+  bool full() const { return place && at >= limit; }
+  void put(double x, double y, bool with_sigma, double sigma, bool keep_read, double read) {
+    if (place) {
+      out.x[at] = x;
+      out.intensity[at] = y;
+      if (with_sigma) out.sigma[at] = sigma;
+      if (keep_read) intensity_read[at] = read;
+      ++at;
+      return;
+    }
+    out.x.push_back(x);
+    out.intensity.push_back(y);
+    if (with_sigma) out.sigma.push_back(sigma);
+    if (keep_read) intensity_read.push_back(read);
+  }
+};
+
+void read_piece(const text_piece& piece, const conversion& settings, const axis_change& change,
+                bool made_sigma, piece_faults& faults, column_sink& out) {
+  const int32_t per_point = settings.values_per_point();
+  const bool with_sigma = per_point == 3 || made_sigma;
+  const char* p = first_point(piece, per_point);
+  for (;;) {
+    p = skip_white_text(p);
+    if (*p == 0 || p >= piece.end || out.full()) return;
+    const char* x_token = p;
+    double v[3] = {0, 0, 0};
+    if (!read_point_values(p, per_point, settings.strict, faults, v)) return;
+    double factor = 1.0;
+    double x = change.convert(v[0], settings.correct ? &factor : nullptr);
+    if (std::isnan(x)) {
+      ++out.without_value;
+      if (settings.strict && faults.no_angle == nullptr) faults.no_angle = x_token;
+    }
+    double sigma = 0;
+    if (per_point == 3)
+      sigma = std::fabs(factor) * v[2];
+    else if (made_sigma)
+      sigma = counting_sigma(v[1], factor);
+    out.put(x, factor * v[1], with_sigma, sigma, settings.correct, v[1]);
+  }
+}
+
+// Index of the first point that starts at or after `values` values.
+int64_t points_of_values(int64_t values, int32_t per_point) {
+  return (values + per_point - 1) / per_point;
+}
+
+// Pieces that hold fewer points than their values promised (a text that ends early) leave
+// slots unset: the points after them move up.
+void close_gaps(const dyn_array<int64_t>& first, const dyn_array<int64_t>& end, int32_t n,
+                resampled_pattern& p, dyn_array<double>& intensity_read) {
+  int64_t to = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t count = end[i] - first[i];
+    if (to != first[i])
+      for (dyn_array<double>* column : {&p.x, &p.intensity, &p.sigma, &intensity_read})
+        if (column->count > 0)
+          std::memmove(column->data + to, column->data + first[i],
+                       sizeof(double) * static_cast<size_t>(count));
+    to += count;
+  }
+  for (dyn_array<double>* column : {&p.x, &p.intensity, &p.sigma, &intensity_read})
+    if (column->count > 0) column->count = static_cast<int32_t>(to);
+}
+
+// GSAS reads a rising axis, from a start and a step: a falling pattern is turned round.
+void make_rising(resampled_pattern& p) {
+  const int32_t n = p.x.count;
+  int32_t first = 0;
+  int32_t last = n - 1;
+  while (first < n && !std::isfinite(p.x[first])) ++first;
+  while (last >= 0 && !std::isfinite(p.x[last])) --last;
+  if (first >= last || p.x[first] < p.x[last]) return;
+  for (dyn_array<double>* column : {&p.x, &p.intensity, &p.sigma})
+    std::reverse(column->data, column->data + column->count);
+}
+
+// Columns of n elements, their values to be set.
+void size_columns(resampled_pattern& p, int64_t n, bool with_sigma) {
+  int32_t count = static_cast<int32_t>(n);
+  p.x.set_capacity(count, false);
+  p.x.count = count;
+  p.intensity.set_capacity(count, false);
+  p.intensity.count = count;
+  p.sigma.count = 0;
+  if (!with_sigma) return;
+  p.sigma.set_capacity(count, false);
+  p.sigma.count = count;
+}
+
+// " No 2th_deg for d_A" and so on; Q without an angle keeps the words of a plain run.
+void no_value_cause(const conversion& settings, sstring& cause) {
+  bool q_in = settings.from == axis_unit::q_A || settings.from == axis_unit::q_nm;
+  bool angle_out =
+      settings.to == axis_unit::two_theta_deg || settings.to == axis_unit::two_theta_rad;
+  if (q_in && angle_out) {
+    cause.assign("No angle for Q");
+    return;
+  }
+  cause.assign("No ");
+  cause.append(axis_unit_name(settings.to));
+  cause.append(" for ");
+  cause.append(axis_unit_name(settings.from));
+}
+
+// Where point `index` of the text starts.
+const char* point_start(const text_points& points, int32_t per_point, int64_t index) {
+  const char* p = points.pieces[0].begin;
+  for (int64_t i = 0; i < index * per_point; ++i) p = find_token_end(skip_white_text(p));
+  return skip_white_text(p);
+}
+
+pattern_view view_of(const resampled_pattern& p) {
+  return pattern_view{p.x.data, p.intensity.data, p.sigma.count > 0 ? p.sigma.data : nullptr,
+                      p.x.count};
+}
+
+pattern_header header_of(const conversion& settings, const char* source) {
+  pattern_header header;
+  header.source = source;
+  header.wavelength = settings.output_wavelength();
+  header.unit = settings.to;
+  return header;
+}
+
+// The lines' style: xy lines of a pattern with σ are the three columns of -xye.
+line_style style_of(const conversion& settings, const pattern_view& view) {
+  bool with_sigma = view.sigma != nullptr;
+  output_format format = settings.format;
+  if (format == output_format::xy && with_sigma) format = output_format::xye;
+  return line_style_of(format, settings.to, with_sigma);
+}
+
+void put_start(const whole_pattern& pattern, const conversion& settings, const char* source,
+               char_buffer& start) {
+  put_format_start(settings.format, header_of(settings, source), pattern.view(), start);
+}
+
+// Points per block of lines made on one thread.
+constexpr int32_t block_points = 1 << 15;
+
+pattern_view block_view(const pattern_view& all, int32_t i) {
+  int32_t first = i * block_points;
+  int32_t n = all.count - first < block_points ? all.count - first : block_points;
+  return pattern_view{all.x + first, all.intensity + first,
+                      all.sigma != nullptr ? all.sigma + first : nullptr, n};
+}
+
+// Keeps the points that have an axis value (and, with `intensity_too`, an intensity that is a
+// number), in their order.
+void drop_without_value(resampled_pattern& columns, bool intensity_too) {
+  const bool with_sigma = columns.sigma.count > 0;
+  int32_t kept = 0;
+  for (int32_t j = 0; j < columns.x.count; ++j) {
+    if (std::isnan(columns.x[j]) || (intensity_too && std::isnan(columns.intensity[j]))) continue;
+    columns.x[kept] = columns.x[j];
+    columns.intensity[kept] = columns.intensity[j];
+    if (with_sigma) columns.sigma[kept] = columns.sigma[j];
+    ++kept;
+  }
+  columns.x.count = kept;
+  columns.intensity.count = kept;
+  if (with_sigma) columns.sigma.count = kept;
+}
+
+}  // namespace
+
+pattern_view whole_pattern::view() const { return view_of(columns); }
+
+void read_whole_pattern(file_reader& reader, int64_t length, const conversion& settings,
+                        int32_t threads, whole_pattern& pattern) {
+  const int32_t per_point = settings.values_per_point();
+  const bool made_sigma = per_point == 2 && settings.sigma_sqrt;
+  if (output_format_needs_sigma(settings.format) && per_point == 2 && !made_sigma) {
+    except_3* e = nullptr;
+    new_except(e);
+    add_piece(e, "Format");
+    add_piece(e, output_format_name(settings.format));
+    add_piece(e, "needs sigma, which file");
+    add_piece(e, reader.name);
+    add_piece(e, "lacks (-sigma-sqrt takes the square root of |I|)");
+    throw e;
+  }
+  text_points points;
+  cut_pieces(reader.text, length, threads, points.pieces);
+  const axis_change change(settings.from, settings.wavelength, settings.to,
+                           settings.output_wavelength());
+  const int32_t n = points.pieces.count;
+  const bool with_sigma = per_point == 3 || made_sigma;
+  resampled_pattern read;
+  resampled_pattern& whole = settings.step > 0 ? read : pattern.columns;
+  dyn_array<double> intensity_read;
+  dyn_array<piece_faults> faults(n);
+  dyn_array<int64_t> first(n + 1);  // each piece's first point, when placing
+  const bool place = n > 1;
+  if (place) {
+    const text_piece& last = points.pieces[n - 1];
+    int64_t values = last.values_before + count_values(last.begin, last.end);
+    for (int32_t i = 0; i < n; ++i)
+      first[i] = points_of_values(points.pieces[i].values_before, per_point);
+    first[n] = points_of_values(values, per_point);
+    if (first[n] > resample_max_points) throw std::bad_alloc();
+    size_columns(whole, first[n], with_sigma);
+    if (settings.correct) {
+      intensity_read.set_capacity(static_cast<int32_t>(first[n]), false);
+      intensity_read.count = static_cast<int32_t>(first[n]);
+    }
+  } else {
+    first[0] = 0;
+    first[1] = 0;
+    whole.x.count = 0;
+    whole.intensity.count = 0;
+    whole.sigma.count = 0;
+  }
+  dyn_array<int64_t> without_value(n);
+  dyn_array<int64_t> end(n);  // where each piece's points ended, when placing
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
+  for (int32_t i = 0; i < n; ++i) {
+    column_sink sink{whole, intensity_read, place, first[i], first[i + 1], 0};
+    read_piece(points.pieces[i], settings, change, made_sigma, faults[i], sink);
+    without_value[i] = sink.without_value;
+    end[i] = sink.at;
+  }
+  if (place) close_gaps(first, end, n, whole, intensity_read);
+  if (settings.strict) {
+    sstring cause;
+    no_value_cause(settings, cause);
+    raise_first_fault(faults, reader, length, cause.data);
+  }
+  pattern.without_value = 0;
+  for (int32_t i = 0; i < n; ++i) pattern.without_value += without_value[i];
+  if (settings.correct) {
+    // Point after point in text order, as one thread reading the file would add them up.
+    rescale_sums sums;
+    const int32_t count = whole.x.count;
+    for (int32_t j = 0; j < count; ++j) sums.add(whole.x[j], intensity_read[j], whole.intensity[j]);
+    intensity_read.release();
+    const double scale = sums.scale();
+    const double sigma_scale = std::fabs(scale);
+    const bool scale_sigma = whole.sigma.count > 0;
+#pragma omp parallel for num_threads(threads) schedule(static) if (n > 1)
+    for (int32_t j = 0; j < count; ++j) {
+      whole.intensity[j] *= scale;
+      if (scale_sigma) whole.sigma[j] *= sigma_scale;
+    }
+  }
+  if (settings.step <= 0) {
+    // Under -auto a point without a value leaves no line; GSAS and FullProf read no "nan", and a
+    // GSAS header made from one would state a start and step of nan.
+    const bool no_nan_read = settings.format == output_format::fxye ||
+                             settings.format == output_format::fullprof;
+    if (settings.drops_no_angle() || no_nan_read) drop_without_value(pattern.columns, no_nan_read);
+    if (settings.format == output_format::fxye) make_rising(pattern.columns);
+    return;
+  }
+  resample_result result = resample(view_of(read), settings.step, pattern.columns);
+  if (result.fault == resample_fault::unordered) {
+    const char* point = point_start(points, per_point, result.at);
+    raise_in_file("Axis not monotonic", nullptr, reader, point - reader.text);
+  }
+  if (result.fault != resample_fault::none) {
+    char step[64];
+    *put_general<8>(step, step + 32, settings.step) = 0;
+    except_3* e = nullptr;
+    new_except(e);
+    add_piece(e, "Step");
+    add_piece(e, step);
+    add_piece(e, "gives too many points for file");
+    add_piece(e, reader.name);
+    throw e;
+  }
+}
+
+void make_pattern_text(const whole_pattern& pattern, const conversion& settings, const char* source,
+                       text_block& out) {
+  out.clear();
+  char_buffer start;
+  put_start(pattern, settings, source, start);
+  if (start.count > 0) {
+    std::memcpy(out.room(start.count), start.data, static_cast<size_t>(start.count));
+    out.commit(start.count);
+  }
+  const pattern_view view = pattern.view();
+  put_point_lines(style_of(settings, view), view, out);
+}
+
+void write_pattern_text(const whole_pattern& pattern, const conversion& settings,
+                        const char* source, int32_t threads, file_writer& writer) {
+  char_buffer start;
+  put_start(pattern, settings, source, start);
+  if (start.count > 0) writer.write_through(start.data, start.count);
+  const pattern_view view = pattern.view();
+  const line_style style = style_of(settings, view);
+  const int32_t n = (view.count + block_points - 1) / block_points;
+  write_blocks_in_order(n, threads, writer, [&](int32_t i, text_block& block) {
+    put_point_lines(style, block_view(view, i), block);
+  });
+}

@@ -1,0 +1,355 @@
+// -auto on files shaped as the reduction programs write them: the header read for the data
+// start, the columns, the unit and the wavelength; the files it refuses and why; the header its
+// outputs carry, which a second run reads back; and the warnings of runs that read data wrongly.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "command/command_support.h"
+#include "support/temp_folder.h"
+
+using namespace command_test;
+
+using args_list = std::vector<std::string>;
+
+namespace {
+
+const std::string version = RAVELMAP_VERSION;
+constexpr double pi = 3.14159265358979323846;
+
+// The data lines of an output: "2θ I" or "2θ I σ" for each point that has an angle, Q divided
+// by q_divisor first.
+std::string expected_data(const std::vector<std::vector<double>>& points, double lambda,
+                          double q_divisor = 1) {
+  std::string out;
+  for (const auto& p : points) {
+    double two_theta = 2 * std::asin(lambda * (p[0] / q_divisor) / (4 * pi)) * 180 / pi;
+    if (std::isnan(two_theta)) continue;
+    out += g8(two_theta) + " " + g8(p[1]);
+    if (p.size() > 2) out += " " + g8(p[2]);
+    out += "\n";
+  }
+  return out;
+}
+
+// The line an output's header names its making by, and the column line after it.
+std::string made_by(const std::string& source, const std::string& unit, const std::string& lambda,
+                    bool sigma, bool correct = false) {
+  return "# ravelmap " + version + " converted " + source + " from " + unit + " at wavelength " +
+         lambda + (correct ? " A, with -correct\n" : " A, without -correct\n") +
+         (sigma ? "#  2th_deg  I  sigma\n" : "#  2th_deg  I\n");
+}
+
+const std::string pyfai_header =
+    "# == pyFAI calibration ==\n"
+    "# Distance Sample to Detector: 0.2 m\n"
+    "# Wavelength: 4.066e-11 m\n"
+    "# --> /data/run3.edf\n";
+
+}  // namespace
+
+// Each kind of file, converted as its header says: the output's bytes, header and all.
+TEST(auto_test, files_of_each_kind) {
+  struct {
+    const char* name;
+    std::string input;
+    args_list args;  // after the pattern a.dat
+    std::string wavelength;
+    std::string output_name;
+    std::string output;
+  } cases[] = {
+      {"pyFAI with sigma, wavelength from the file",
+       pyfai_header + "#       q_A^-1        I      sigma\n  1.0e+00  5.0e+02  2.2e+01\n"
+                      "  2.0e+00  6.0e+02  2.4e+01\n  4.0e+01  7.0e+02  2.6e+01\n",
+       {},
+       "file",
+       "a.dat.xye",
+       pyfai_header + "#       q_A^-1        I      sigma\n" +
+           made_by("a.dat", "q_A^-1", "0.4066", true) +
+           expected_data({{1, 500, 22}, {2, 600, 24}, {40, 700, 26}}, 0.4066)},
+      {"Dioptas in 1/nm, wavelength on the command line",
+       "# Dioptas\n# Wavelength: 4.066e-11 m\n#  q_nm^-1  I\n10 5\n20 6\n",
+       {},
+       "0.4066",
+       "a.dat.xy",
+       "# Dioptas\n# Wavelength: 4.066e-11 m\n#  q_nm^-1  I\n" +
+           made_by("a.dat", "q_nm^-1", "0.4066", false) +
+           expected_data({{10, 5}, {20, 6}}, 0.4066, 10)},
+      {"Fit2D in 1/A",
+       "run3.edf: Integrated\nQ (Inverse Angstroms)\nIntensity\n       2\n 1.0E+00 2.5E+02\n"
+       " 2.0E+00 2.3E+02\n",
+       {},
+       "0.7093",
+       "a.dat.xy",
+       "# run3.edf: Integrated\n# Q (Inverse Angstroms)\n# Intensity\n#        2\n" +
+           made_by("a.dat", "q_A^-1", "0.7093", false) +
+           expected_data({{1, 250}, {2, 230}}, 0.7093)},
+      {"Fit2D in 1/nm, converted with -correct",
+       "run3.edf\nQ (Inverse Nanometres)\nIntensity\n2\n10 250\n20 230\n",
+       {"-correct"},
+       "0.7093",
+       "a.dat.xy",
+       ""},  // the bytes of -nm -skip 4 -correct, below
+      {"a prose header",
+       "First column represents Q values (Angstroms)\nSecond column intensity\n"
+       "wavelength = 0.4066 A\n1 2\n2 3\n",
+       {"-remove-old-ext"},
+       "file",
+       "a.xy",
+       "# First column represents Q values (Angstroms)\n# Second column intensity\n"
+       "# wavelength = 0.4066 A\n" +
+           made_by("a.dat", "q_A^-1", "0.4066", false) + expected_data({{1, 2}, {2, 3}}, 0.4066)},
+      {"no header: the command line's unit",
+       "1 2\n2 3\n",
+       {"-nm"},
+       "1.5406",
+       "a.dat.xy",
+       made_by("a.dat", "q_nm^-1", "1.5406", false) + expected_data({{1, 2}, {2, 3}}, 1.5406, 10)},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    temp_folder folder;
+    folder.write("a.dat", row.input);
+    args_list args{row.wavelength, "a.dat", "-auto"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    auto r = run_ravelmap(args, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Processing\n" + writing(row.output_name));
+    EXPECT_EQ(folder.read("a.dat"), row.input);
+    std::string expected = row.output;
+    if (expected.empty()) {
+      // The same data read by the switches that say the same, under the header.
+      temp_folder plain;
+      plain.write("a.dat", row.input);
+      run_ravelmap({row.wavelength, "a.dat", "-skip", "4", "-nm", "-correct"}, plain.path());
+      expected = "# run3.edf\n# Q (Inverse Nanometres)\n# Intensity\n# 2\n" +
+                 made_by("a.dat", "q_nm^-1", "0.7093", false, true) + plain.read("a.dat.xy");
+    }
+    EXPECT_EQ(folder.read(row.output_name), expected);
+    // Points without an angle are left out, and warned of.
+    if (std::string(row.name).rfind("pyFAI", 0) == 0)
+      EXPECT_EQ(r.err,
+                "Warning: 1 point without an angle left out in file a.dat: Q above 30.906 1/A "
+                "has none at wavelength 0.4066 A; is Q in 1/nm (-nm) or the wavelength an energy "
+                "in keV (-kev)?\n");
+    else
+      EXPECT_EQ(r.err, "");
+  }
+}
+
+// A refused file stops the run there: the files before it converted, nothing after it.
+TEST(auto_test, refused_files) {
+  const std::string q_a = "# Wavelength: 1e-10 m\n#  q_A^-1  I\n1 2\n";
+  struct {
+    const char* name;
+    std::string input;
+    args_list args;  // the wavelength, then switches; the pattern goes second
+    std::string error;
+    std::string good = "# Wavelength: 1e-10 m\n1 2\n";  // the files around it
+  } cases[] = {
+      {"already in 2theta",
+       "# Dioptas\n#  2th_deg  I\n5 10\n",
+       {"1"},
+       " File b.dat is in 2th_deg, not Q in 1/A or 1/nm: not converted"},
+      {"Fit2D in 2theta",
+       "t\n2-Theta Angle (Degrees)\nIntensity\n1\n5 10\n",
+       {"1"},
+       " File b.dat is in 2-Theta Angle (Degrees), not Q in 1/A or 1/nm: not converted"},
+      {"d spacing",
+       "#  d_A  I\n5 10\n",
+       {"1"},
+       " File b.dat is in d_A, not Q in 1/A or 1/nm: not converted"},
+      {"-nm on a file in 1/A",
+       q_a,
+       {"1", "-nm"},
+       " File b.dat is in q_A^-1, not q_nm^-1 as the command line says: not converted"},
+      {"-xye on two columns",
+       q_a,
+       {"1", "-xye"},
+       " File b.dat has 2 values a line, no sigma for -xye: not converted",
+       "1 2 3\n"},
+      {"a column count that changes",
+       "1 2\n3 4\n5 6 7\n",
+       {"1"},
+       " Column count changes in file b.dat at line 3: 3 values, 2 before"},
+      {"four columns",
+       "1 2 3 4\n",
+       {"1"},
+       " File b.dat has 4 values a line, not 2 or 3: not converted"},
+      {"no data", "# only a header\n", {"1"}, " File b.dat has no data lines: not converted"},
+      {"a wavelength that disagrees",
+       q_a,
+       {"1.001"},
+       " Wavelength 1.001 A differs from 1 A in file b.dat: not converted",
+       "1 2\n"},
+      {"an energy that disagrees",
+       q_a,
+       {"12.5", "-kev"},
+       " Energy 12.5 keV differs from 12.3984 keV in file b.dat: not converted",
+       "1 2\n"},
+      {"no wavelength to take",
+       "#  q_A^-1  I\n1 2\n",
+       {"file"},
+       " File b.dat states no wavelength: give it on the command line"},
+      {"an unclosed comment block",
+       "#  q_A^-1  I\n1 2\r\n/* a remark\n3 4\n",
+       {"1"},
+       " Unclosed comment block in file b.dat at line 3"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    temp_folder folder;
+    folder.write("a.dat", row.good);
+    folder.write("b.dat", row.input);
+    folder.write("c.dat", row.good);
+    args_list args{row.args[0], "?.dat", "-auto"};
+    args.insert(args.end(), row.args.begin() + 1, row.args.end());
+    auto r = run_ravelmap(args, folder.path());
+    EXPECT_EQ(r.exit_code, 1);
+    std::string first = folder.exists("a.dat.xye") ? "a.dat.xye" : "a.dat.xy";
+    EXPECT_EQ(r.out, "Processing\n" + writing(first) + row.error + "\n");
+    EXPECT_TRUE(folder.exists(first));
+    EXPECT_FALSE(folder.exists("b.dat.xy") || folder.exists("b.dat.xye"));
+    EXPECT_FALSE(folder.exists("c.dat.xy") || folder.exists("c.dat.xye"));
+    EXPECT_EQ(folder.read("b.dat"), row.input);
+  }
+}
+
+// An output says what it is: a second -auto run over it, in place, refuses it and leaves it.
+TEST(auto_test, second_run_refuses_its_outputs) {
+  temp_folder folder;
+  folder.write("s.xy", pyfai_header + "#  q_A^-1  I\n1 5\n2 6\n");
+  auto first = run_ravelmap({"file", "s.xy", "-auto", "-remove-old-ext"}, folder.path());
+  EXPECT_EQ(first.out, "Processing\n" + writing("s.xy"));
+  const std::string converted = folder.read("s.xy");
+  EXPECT_EQ(converted, pyfai_header + "#  q_A^-1  I\n" +
+                           made_by("s.xy", "q_A^-1", "0.4066", false) +
+                           expected_data({{1, 5}, {2, 6}}, 0.4066));
+  auto second = run_ravelmap({"file", "s.xy", "-auto", "-remove-old-ext"}, folder.path());
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(second.out,
+            "Processing\n File s.xy is in 2th_deg, not Q in 1/A or 1/nm: not converted\n");
+  EXPECT_EQ(folder.read("s.xy"), converted);
+}
+
+// The word "file" for the wavelength asks for each file's own, which only -auto reads.
+TEST(auto_test, wavelength_file_needs_auto) {
+  expect_refused({"file", "a.dat"},
+                 std::string(usage_text) +
+                     "\n\nWavelength file needs -auto, which reads each file's own\n" + usage_hint);
+}
+
+// Without -strict, a file whose data look wrong is converted as before, and standard error says
+// why it looks wrong and which switch helps; standard output and the exit code do not change.
+TEST(auto_test, warnings_of_data_read_wrongly) {
+  struct {
+    const char* name;
+    std::string input;
+    args_list args;
+    std::string output_name;
+    std::string err;
+  } cases[] = {
+      {"a '#' header without -hash",
+       "# pyFAI\n#  q_A^-1  I\n1 2\n",
+       {"1"},
+       "a.dat.xy",
+       "Warning: 5 words that are not numbers in file a.dat: it starts with '#' lines, which "
+       "-hash makes comments and -auto reads as a header\n"
+       "Warning: incomplete last point in file a.dat: its values are no whole number of Q, I "
+       "pairs; use -xye for three columns\n"},
+      {"a title line",
+       "Fit2D title\n1 2\n12.5, 3\n",
+       {"1"},
+       "a.dat.xy",
+       "Warning: 3 words that are not numbers in file a.dat: header lines can be skipped with "
+       "-skip N, '#' comments need -hash, and -auto finds the data itself\n"},
+      {"Q in 1/nm without -nm",
+       "10 1\n20 2\n30 3\n",
+       {"0.7093"},
+       "a.dat.xy",
+       "Warning: 2 points without an angle in file a.dat: Q above 17.7166 1/A has none at "
+       "wavelength 0.7093 A; is Q in 1/nm (-nm) or the wavelength an energy in keV (-kev)?\n"},
+      {"an energy without -kev",
+       "8 1\n",
+       {"17.4", "-nm"},
+       "a.dat.xy",
+       "Warning: 1 point without an angle in file a.dat: Q above 7.22205 1/nm has none at "
+       "wavelength 17.4 A; is Q in 1/nm (-nm) or the wavelength an energy in keV (-kev)?\n"},
+      {"a cut last point",
+       "1 2\n3\n",
+       {"1"},
+       "a.dat.xy",
+       "Warning: incomplete last point in file a.dat: its values are no whole number of Q, I "
+       "pairs; use -xye for three columns\n"},
+      {"-xye on two columns",
+       "1 2\n3 4\n",
+       {"1", "-xye"},
+       "a.dat.xye",
+       "Warning: incomplete last point in file a.dat: its values are no whole number of Q, I, "
+       "sigma threes; leave out -xye for two columns\n"},
+      {"every kind at once, with -correct",
+       "# x\n1 2\n99 3\n4\n",
+       {"1", "-correct"},
+       "a.dat.xy",
+       "Warning: 1 point without an angle in file a.dat: Q above 12.5664 1/A has none at "
+       "wavelength 1 A; is Q in 1/nm (-nm) or the wavelength an energy in keV (-kev)?\n"
+       "Warning: 2 words that are not numbers in file a.dat: it starts with '#' lines, which "
+       "-hash makes comments and -auto reads as a header\n"
+       "Warning: incomplete last point in file a.dat: its values are no whole number of Q, I "
+       "pairs; use -xye for three columns\n"},
+      {"one word",
+       "1 x\n",
+       {"1"},
+       "a.dat.xy",
+       "Warning: 1 word that is not a number in file a.dat: header lines can be skipped with "
+       "-skip N, '#' comments need -hash, and -auto finds the data itself\n"},
+      {"a clean file", "1 2\n", {"1"}, "a.dat.xy", ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    temp_folder folder;
+    folder.write("a.dat", row.input);
+    args_list args{row.args[0], "a.dat"};
+    args.insert(args.end(), row.args.begin() + 1, row.args.end());
+    auto r = run_ravelmap(args, folder.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Processing\n" + writing(row.output_name));
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_TRUE(folder.exists(row.output_name));
+  }
+}
+
+// The same console, warnings and bytes on one thread as on four, with a file large enough to
+// be cut into pieces among files read ahead.
+TEST(auto_test, four_threads_write_what_one_writes) {
+  std::string large = pyfai_header + "#  q_A^-1  I  sigma\n";
+  for (int i = 0; i < 120000; ++i)
+    large += std::to_string(0.001 * i) + " " + std::to_string(100 + i % 977) + " " +
+             std::to_string(1 + i % 13) + "\n";
+  auto run = [&](const std::string& threads) {
+    temp_folder folder;
+    for (int i = 0; i < 12; ++i)
+      folder.write("f" + std::to_string(10 + i) + ".dat",
+                   pyfai_header + "#  q_nm^-1  I\n" + std::to_string(i) + " 5\n400 6\n");
+    folder.write("f30.dat", large);
+    auto r = run_ravelmap({"file", "f*.dat", "-auto", "-correct"}, folder.path(),
+                          {"OMP_NUM_THREADS=" + threads});
+    std::map<std::string, std::string> files;
+    // The listing holds the time of the run.
+    for (const std::string& name : folder.names())
+      if (name != "ravelmap.tmp") files[name] = folder.read(name);
+    return std::make_pair(r, files);
+  };
+  auto one = run("1");
+  auto four = run("4");
+  EXPECT_EQ(one.first.exit_code, 0);
+  EXPECT_EQ(four.first.out, one.first.out);
+  EXPECT_EQ(four.first.err, one.first.err);
+  EXPECT_NE(one.first.err, "");
+  EXPECT_TRUE(four.second == one.second);
+}
