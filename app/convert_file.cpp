@@ -52,7 +52,7 @@ std::string number_text(double value) {
 
 // A file converted without -strict whose data look wrong: one line on standard error per kind,
 // with the likely cause and the switch that helps.
-void warn_of_counts(const prepared_file& f) {
+void note_counts(prepared_file& f) {
   const conversion& s = f.settings;
   if (s.strict) return;
   const std::string in_file = std::string(" in file ") + f.reader->name.data + ": ";
@@ -64,7 +64,7 @@ void warn_of_counts(const prepared_file& f) {
                        (s.drops_no_angle() ? " left out" : "") + in_file +
                        "is the input's unit right (-from, -nm) and the wavelength a wavelength "
                        "(-kev)?";
-    platform::write_warning_line(line.c_str());
+    f.warnings.push_back(line);
     return;
   }
   piece_counts found = f.points.total();
@@ -78,7 +78,7 @@ void warn_of_counts(const prepared_file& f) {
                        number_text(q_max) + (nm ? " 1/nm" : " 1/A") + " has none at wavelength " +
                        number_text(s.wavelength) +
                        " A; is Q in 1/nm (-nm) or the wavelength an energy in keV (-kev)?";
-    platform::write_warning_line(line.c_str());
+    f.warnings.push_back(line);
   }
   if (found.words > 0) {
     // What the cleaned text begins with: a '#' there is a header that no switch made comments.
@@ -92,7 +92,7 @@ void warn_of_counts(const prepared_file& f) {
                      "-auto reads as a header"
                    : "header lines can be skipped with -skip N, '#' comments need "
                      "-hash, and -auto finds the data itself");
-    platform::write_warning_line(line.c_str());
+    f.warnings.push_back(line);
   }
   if (found.cut_short) {
     std::string line = "Warning: incomplete last point" + in_file +
@@ -100,7 +100,7 @@ void warn_of_counts(const prepared_file& f) {
                                 "-xye for two columns"
                               : "its values are no whole number of Q, I pairs; use -xye for "
                                 "three columns");
-    platform::write_warning_line(line.c_str());
+    f.warnings.push_back(line);
   }
 }
 
@@ -155,7 +155,7 @@ void write_output(const conversion&, int32_t threads, prepared_file& f) {
   const sstring* listed =
       settings.listed == nullptr ? nullptr : settings.listed->replaced_by(f.output);
   if (listed != nullptr) raise_error("Output would replace its input", listed);
-  current_out().write_text("   Writing to file: ").write_string(f.output).write_text("\n");
+  show_output_line(f);
   auto write_lines = [&](file_writer& writer) {
     if (f.output_header.text_length() > 0)
       writer.write_through(f.output_header.text.data,
@@ -175,7 +175,21 @@ void write_output(const conversion&, int32_t threads, prepared_file& f) {
     write_lines(writer);
     writer.finish();
   }
-  warn_of_counts(f);
+  note_warnings(f);
+  show_warnings(f);
+}
+
+void note_warnings(prepared_file& f) {
+  f.warnings.clear();
+  note_counts(f);
+}
+
+void show_warnings(const prepared_file& f) {
+  for (const std::string& line : f.warnings) platform::write_warning_line(line.c_str());
+}
+
+void show_output_line(const prepared_file& f) {
+  current_out().write_text("   Writing to file: ").write_string(f.output).write_text("\n");
 }
 
 void convert_file(const sstring& dir, const sstring& name, const conversion& settings,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "convert/point_lines.h"
@@ -31,6 +33,8 @@ struct prepared_file {
   // gives, and the header its output starts with.
   conversion settings;
   string_out output_header;
+  // The lines for standard error once the output is written, noted while the text is at hand.
+  std::vector<std::string> warnings;
 };
 
 // Names dir + name and its output, and loads the input on up to `threads` threads unless it is
@@ -48,6 +52,13 @@ void make_lines(const conversion& settings, prepared_file& f);
 // aside and renamed over it only once complete, and refused when it is to go into the output
 // folder.
 void write_output(const conversion& settings, int32_t threads, prepared_file& f);
+
+// The console line of the file's output.
+void show_output_line(const prepared_file& f);
+// Notes the file's warnings (data that look wrong: points without an angle, words, a cut last
+// point) while its text is loaded, and shows them on standard error.
+void note_warnings(prepared_file& f);
+void show_warnings(const prepared_file& f);
 
 // Converts dir + name on up to `threads` threads: all the steps above, the lines streamed into
 // the output as they are made.

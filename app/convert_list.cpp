@@ -4,20 +4,25 @@
 #include <new>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/convert_file.h"
+#include "convert/listed_inputs.h"
 #include "convert/output_name.h"
 #include "core/except_3.h"
 #include "core/ordered_work.h"
+#include "core/paths.h"
 #include "core/thread_count.h"
+#include "output/file_writer.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 
 namespace {
 
-// Files up to this size are read and formatted ahead whole, by one worker each; a larger one
-// gets every thread to itself when its turn comes.
-constexpr int64_t read_ahead_bytes = 4 * piece_bytes;
+// Files up to this size (1 MiB) are read and formatted ahead whole, by one worker each; a larger
+// one gets every thread to itself when its turn comes.
+constexpr int64_t read_ahead_bytes = int64_t(1) << 20;
 
 // Calls `each` with the name and with every name its chain of symbolic links leads to, existing
 // or not (at most 40 links, as the system follows them).
@@ -72,12 +77,71 @@ void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const c
   }
 }
 
+// Files whose output another listed file writes too: the one written last must stay, so these
+// are written only in their turn.
+void find_shared_outputs(const sstring& dir, const dyn_array<sstring>& names,
+                         const conversion& settings, dyn_array<bool>& shared) {
+  std::unordered_map<std::string, int32_t> first;
+  for (int32_t i = 0; i < names.count; ++i) {
+    sstring input(dir);
+    input.append(names[i].range());
+    sstring output;
+    output_name(input, settings, output);
+    auto found = first.emplace(file_name_key(output), i);
+    shared[i] = !found.second;
+    if (!found.second) shared[found.first->second] = true;
+  }
+}
+
+// Writes the lines made ahead into the file's output when no file has that name yet, on the
+// worker that made them: the output is made exclusively, so that a file that appears meanwhile
+// is never written over, and held until its turn, so that an interrupt removes it. False, with
+// nothing made or left, when the output exists, cannot be made or held, or is not written whole:
+// the file is then written in its turn, as any other, with the errors of that.
+bool write_ahead(prepared_file& f, int32_t& held) {
+  const conversion& settings = f.settings;
+  if (lands_on_input(f.input, f.output, settings) || replaces_in_place(f.input, f.output, settings))
+    return false;
+  // A refusal is the turn's to show.
+  if (settings.listed != nullptr && settings.listed->replaced_by(f.output) != nullptr) return false;
+  file_writer writer;
+  if (!writer.open_new(f.output.range())) return false;
+  held = platform::hold_side_file(f.output.data);
+  bool written = held >= 0;
+  if (written) {
+    try {
+      if (f.output_header.text_length() > 0)
+        writer.write_through(f.output_header.text.data,
+                             static_cast<int32_t>(f.output_header.text_length()));
+      writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
+      writer.finish();
+    } catch (except_3* e) {
+      delete e;
+      written = false;
+    }
+  }
+  if (!written) {
+    writer.close();
+    platform::remove_file(f.output.data);
+    platform::release_side_file(held);
+    held = -1;
+    return false;
+  }
+  // Only the console line and the warnings are left for its turn.
+  note_warnings(f);
+  f.reader.reset();
+  f.lines.bytes.set_capacity(0, false);
+  return true;
+}
+
 // One file in the window. Thread rule: a worker of the team makes it (every field) in the make
 // step; the writing thread (thread 0) takes it over in the take step, after that make, and
 // alone touches it from then on.
 struct slot {
   prepared_file f;
-  bool made_ahead = false;  // read, checked and made into lines ahead, by a worker
+  bool made_ahead = false;     // read, checked and made into lines ahead, by a worker
+  bool written_ahead = false;  // its output made and written too, held in `held`
+  int32_t held = -1;
   except_3* error = nullptr;
   bool unexpected_error = false;  // something other than except_3 (no memory) was thrown
   ~slot() { delete error; }
@@ -87,6 +151,8 @@ struct slot {
 
 void convert_files(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
                    int32_t threads) {
+  // The listing is made: the folder of the run is known and does not change.
+  keep_current_dir();
   if (threads <= 1) {
     for (int32_t i = 0; i < names.count; ++i) convert_file(dir, names[i], settings, 1);
     return;
@@ -96,7 +162,12 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
   named_team_sizes sizes;
   dyn_array<bool> dependent(names.count);
   find_dependent(dir, names, settings, dependent);
+  dyn_array<bool> shared(names.count);
+  find_shared_outputs(dir, names, settings, shared);
   const int32_t window = 4 * threads;
+  // Outputs are made ahead only where every one of the window can be held, besides the listing
+  // and a side file in place.
+  const bool ahead = platform::side_file_room() >= window + 2;
   int32_t start = 0;
   while (start < names.count) {
     std::unique_ptr<std::unique_ptr<slot>[]> slots(new std::unique_ptr<slot>[window]);
@@ -115,6 +186,7 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
             check_input(settings, 1, s->f);
             make_lines(settings, s->f);
             s->made_ahead = true;
+            if (ahead && !shared[i]) s->written_ahead = write_ahead(s->f, s->held);
           } catch (except_3* e) {
             s->error = e;
           } catch (...) {
@@ -133,6 +205,12 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
             return false;
           }
           try {
+            if (s->written_ahead) {
+              platform::release_side_file(s->held);
+              show_output_line(s->f);
+              show_warnings(s->f);
+              return true;
+            }
             if (!s->made_ahead) {
               // Read only now, after every earlier file is written.
               if (!load_input(dir, names[i], settings, s->f, read_ahead_bytes)) {
@@ -150,6 +228,14 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
           }
           return false;
         });
+    // Outputs made ahead for files past the one that stopped the work: this run made them, and
+    // no file after a stop gets an output.
+    for (int32_t k = 0; k < window; ++k) {
+      slot* s = slots[k].get();
+      if (s == nullptr || !s->written_ahead) continue;
+      platform::remove_file(s->f.output.data);
+      platform::release_side_file(s->held);
+    }
     if (error != nullptr) throw error;
     if (unexpected_error) throw std::bad_alloc();
     if (whole_team_file < 0) return;

@@ -9,6 +9,7 @@
 #include "core/except_3.h"
 #include "core/format_buffers.h"
 #include "core/ordered_work.h"
+#include "core/own_line.h"
 #include "output/file_writer.h"
 
 namespace {
@@ -70,22 +71,6 @@ void lines_from_text(const text_piece& piece, const conversion& settings,
   if (counts != nullptr) *counts = found;
 }
 
-template <class sink>
-void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out,
-                       bool drop_no_angle) {
-  const double sigma_scale = std::fabs(scale);
-  for (int32_t i = 0; i < values.two_theta.count; ++i) {
-    if (drop_no_angle && std::isnan(values.two_theta[i])) continue;
-    if (with_sigma)
-      put_line<true>(out, values.two_theta[i], scaled(scale, values.intensity[i]),
-                     sigma_scale * values.sigma[i]);
-    else
-      put_line<false>(out, values.two_theta[i], scaled(scale, values.intensity[i]), 0.0);
-  }
-}
-
-template void lines_from_values<text_block>(const piece_values&, bool, double, text_block&, bool);
-template void lines_from_values<file_writer>(const piece_values&, bool, double, file_writer&, bool);
 template void lines_from_text<text_block>(const text_piece&, const conversion&,
                                           const point_physics&, double, text_block&, piece_counts*);
 template void lines_from_text<file_writer>(const text_piece&, const conversion&,
@@ -94,20 +79,12 @@ template void lines_from_text<file_writer>(const text_piece&, const conversion&,
 
 namespace {
 
-// The lines of piece i, from the values kept or from the text.
+// The lines of piece i.
 template <class sink>
 void piece_lines(text_points& points, const conversion& settings, const point_physics& physics,
                  int32_t i, sink& out) {
-  if (points.values.count > 0) {
-    piece_values& kept = points.values[i];
-    lines_from_values(kept, settings.xye, points.scale, out, settings.drops_no_angle());
-    kept.two_theta.release();
-    kept.intensity.release();
-    kept.sigma.release();
-  } else {
-    piece_counts* counts = i < points.counts.count ? &points.counts[i] : nullptr;
-    lines_from_text(points.pieces[i], settings, physics, points.scale, out, counts);
-  }
+  piece_counts* counts = i < points.counts.count ? &points.counts[i] : nullptr;
+  lines_from_text(points.pieces[i], settings, physics, points.scale, out, counts);
 }
 
 }  // namespace
@@ -127,8 +104,8 @@ void write_blocks_in_order(int32_t n, int32_t threads, file_writer& writer,
   // Slot i % window: filled by any thread of the team in make(i), read by this thread in
   // take(i), which comes after it.
   dyn_array<text_block> blocks(window);
-  dyn_array<bool> failed(window);
-  for (int32_t s = 0; s < window; ++s) failed[s] = false;
+  dyn_array<own_line<bool>> failed(window);
+  for (int32_t s = 0; s < window; ++s) failed[s].value = false;
   except_3* error = nullptr;
   ordered_work(
       n, threads, window,
@@ -137,13 +114,13 @@ void write_blocks_in_order(int32_t n, int32_t threads, file_writer& writer,
         block.clear();
         try {
           make(i, block);
-          failed[i % window] = false;
+          failed[i % window].value = false;
         } catch (...) {
-          failed[i % window] = true;
+          failed[i % window].value = true;
         }
       },
       [&](int32_t i) {
-        if (failed[i % window]) return false;
+        if (failed[i % window].value) return false;
         try {
           const text_block& block = blocks[i % window];
           writer.write_through(block.bytes.data, block.bytes.count);
@@ -155,7 +132,7 @@ void write_blocks_in_order(int32_t n, int32_t threads, file_writer& writer,
       });
   if (error != nullptr) throw error;
   for (int32_t s = 0; s < window; ++s)
-    if (failed[s]) throw std::bad_alloc();
+    if (failed[s].value) throw std::bad_alloc();
 }
 
 void write_all_lines(text_points& points, const conversion& settings, int32_t threads,

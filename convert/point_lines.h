@@ -1,6 +1,6 @@
 #pragma once
 // The output's lines, "2θ I" or "2θ I σ", made piece by piece: from a piece's text, converting
-// each point as it is read, or from the values kept for -correct. Lines in piece order are the
+// each point as it is read. Lines in piece order are the
 // lines of the whole text.
 
 #include <cstdint>
@@ -9,10 +9,12 @@
 #include "convert/conversion.h"
 #include "convert/point_physics.h"
 #include "convert/text_points.h"
+#include "core/own_line.h"
 #include "core/sstring.h"
 
-// Lines made in memory, ahead of their file.
-class text_block {
+// Lines made in memory, ahead of their file. Blocks made side by side by several threads each
+// update their count at every line: each has a cache line of its own.
+class alignas(cache_line_bytes) text_block {
  public:
   char_buffer bytes;  // count: the bytes made
 
@@ -29,20 +31,17 @@ class text_block {
 
 // The lines of a piece's points, each intensity (and σ) multiplied by the scale factor, put at
 // out.room() and out.commit(): a text_block or a file_writer. From the piece's text, converted
-// by `physics` (and corrected with -correct), what it holds counted into `counts`, or from the
-// values kept. Points without an angle get no line when the settings leave them out.
+// by `physics` (and corrected with -correct), what it holds counted into `counts`. Points
+// without an angle get no line when the settings leave them out.
 template <class sink>
 void lines_from_text(const text_piece& piece, const conversion& settings,
                      const point_physics& physics, double scale, sink& out,
                      piece_counts* counts = nullptr);
-template <class sink>
-void lines_from_values(const piece_values& values, bool with_sigma, double scale, sink& out,
-                       bool drop_no_angle = false);
 
 class file_writer;
 
 // The lines of every piece in piece order, into `out` (cleared first, sized about as the text
-// of `length` bytes). Kept values are freed as their lines are made.
+// of `length` bytes).
 void make_all_lines(text_points& points, const conversion& settings, int64_t length,
                     text_block& out);
 // Blocks of lines 0 to n - 1, each made by make(i, block) on any of up to `threads` threads and

@@ -158,18 +158,9 @@ void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<tex
 }
 
 void read_piece_points(const text_piece& piece, const conversion& settings,
-                       const point_physics& physics, piece_faults& faults, piece_values* kept,
-                       piece_counts* counts) {
-  piece_counts found;
+                       const point_physics& physics, piece_faults& faults, rescale_sums* sums) {
+  piece_counts found;  // what next_point counts; the warnings take theirs from the lines
   const int32_t per_point = settings.values_per_point();
-  if (kept != nullptr) {
-    // A point takes at least four bytes ("1 2\n"); most take far more.
-    int32_t guess = static_cast<int32_t>((piece.end - piece.begin) / 16 + 16);
-    kept->two_theta.reserve(guess);
-    kept->intensity.reserve(guess);
-    kept->input_intensity.reserve(guess);
-    if (per_point == 3) kept->sigma.reserve(guess);
-  }
   const char* p = first_point(piece, per_point);
   for (;;) {
     p = skip_white_text(p);
@@ -200,15 +191,9 @@ void read_piece_points(const text_piece& piece, const conversion& settings,
       faults.no_angle = q_token;
     if (settings.strict && !std::isfinite(v[1]) && faults.non_finite == nullptr)
       faults.non_finite = intensity_token;
-    if (kept != nullptr) {
-      double factor = physics.jacobian(theta);
-      kept->two_theta.push_back(point_physics::two_theta_deg(theta));
-      kept->input_intensity.push_back(std::fabs(v[1]));
-      kept->intensity.push_back(factor * v[1]);
-      if (per_point == 3) kept->sigma.push_back(std::fabs(factor) * v[2]);
-    }
+    if (sums != nullptr)
+      sums->add(point_physics::two_theta_deg(theta), v[1], physics.jacobian(theta) * v[1]);
   }
-  if (counts != nullptr) *counts = found;
 }
 
 void read_text_points(file_reader& reader, int64_t length, const conversion& settings,
@@ -221,20 +206,17 @@ void read_text_points(file_reader& reader, int64_t length, const conversion& set
   if (!settings.correct && !settings.strict) return;
   const point_physics physics(settings.wavelength, settings.from);
   dyn_array<piece_faults> faults(n);
-  if (settings.correct) points.values.resize(n);
+  if (settings.correct) {
+    // Point after point in text order, as one thread reading the file adds them up: the same
+    // sums, and so the same bytes, on any number of threads.
+    rescale_sums sums;
+    for (int32_t i = 0; i < n; ++i)
+      read_piece_points(points.pieces[i], settings, physics, faults[i], &sums);
+    points.scale = sums.scale();
+  } else {
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
-  for (int32_t i = 0; i < n; ++i)
-    read_piece_points(points.pieces[i], settings, physics, faults[i],
-                      settings.correct ? &points.values[i] : nullptr, &points.counts[i]);
-  if (settings.strict) raise_first_fault(faults, reader, length);
-  if (!settings.correct) return;
-  // Point after point in text order, as one thread reading the file would add them up.
-  rescale_sums sums;
-  for (int32_t i = 0; i < n; ++i) {
-    piece_values& v = points.values[i];
-    for (int32_t j = 0; j < v.intensity.count; ++j)
-      sums.add(v.two_theta[j], v.input_intensity[j], v.intensity[j]);
-    v.input_intensity.release();
+    for (int32_t i = 0; i < n; ++i)
+      read_piece_points(points.pieces[i], settings, physics, faults[i], nullptr);
   }
-  points.scale = sums.scale();
+  if (settings.strict) raise_first_fault(faults, reader, length);
 }

@@ -20,7 +20,7 @@ struct text_piece {
 
 // About this much text per piece: enough to share out, small enough that the lines of a few
 // pieces per thread in flight are a small part of the text.
-constexpr int64_t piece_bytes = int64_t(1) << 18;
+constexpr int64_t piece_bytes = int64_t(1) << 16;
 
 // The pieces of the `length` bytes at text (a NUL at text[length]): one for a text of at most
 // piece_bytes or for one thread, else pieces of about that size, their values counted on up to
@@ -42,15 +42,6 @@ struct piece_counts {
   int64_t words = 0;       // values that are not wholly numbers
   int64_t no_angle = 0;    // points whose Q has no angle
   bool cut_short = false;  // the text ends inside its last point
-};
-
-// The converted values of a piece's points, kept with -correct: its scale factor needs every
-// point before any line can be made, and the values are read only once.
-struct piece_values {
-  dyn_array<double> two_theta;
-  dyn_array<double> intensity;        // corrected
-  dyn_array<double> sigma;            // corrected, with -xye
-  dyn_array<double> input_intensity;  // |I| as read, for the sum that the scale keeps
 };
 
 // Where the piece's first point starts: past the values that finish the previous piece's point.
@@ -83,11 +74,10 @@ inline bool read_point_values(const char*& p, int32_t per_point, bool strict, pi
   }
   return true;
 }
-// Reads a piece's points: the faults of -strict into `faults`, and with `kept` the points
-// converted by `physics` and what they hold into `counts`.
+// Reads a piece's points: the faults of -strict into `faults`, and with `sums` the points
+// converted by `physics` added to the sums of -correct, one after the other.
 void read_piece_points(const text_piece& piece, const conversion& settings,
-                       const point_physics& physics, piece_faults& faults, piece_values* kept,
-                       piece_counts* counts = nullptr);
+                       const point_physics& physics, piece_faults& faults, rescale_sums* sums);
 
 class file_reader;
 
@@ -100,12 +90,11 @@ class file_reader;
 void raise_first_fault(const dyn_array<piece_faults>& faults, file_reader& reader, int64_t length,
                        const char* no_value_cause = "No angle for Q");
 
-// The points of one loaded text: its pieces, and with -correct every piece's values kept and the
-// factor that keeps the sum of |I|.
+// The points of one loaded text: its pieces, what each holds, and with -correct the factor that
+// keeps the sum of |I|.
 struct text_points {
   dyn_array<text_piece> pieces;
-  dyn_array<piece_values> values;  // each piece's, kept with -correct; empty otherwise
-  dyn_array<piece_counts> counts;  // each piece's, once its points are read
+  dyn_array<piece_counts> counts;  // each piece's, once its lines are made
   double scale = 1.0;
 
   // The counts of every piece added up.
@@ -117,7 +106,7 @@ struct text_points {
 // points, words first, then a cut last point, then Q without an angle, then an intensity that
 // is nan or inf, each the first of its kind in text order: " CAUSE [WHAT] in file NAME at line
 // L", NAME as the reader opened it, WHAT at most its first 40 characters and "...".
-// With -correct keeps the values and sums them, point after point in text order, into the
-// scale.
+// With -correct sums the points, one after the other in text order on one thread, into the
+// scale: the lines are then made from the text again, so that no value of a point is kept.
 void read_text_points(file_reader& reader, int64_t length, const conversion& settings,
                       int32_t threads, text_points& points);

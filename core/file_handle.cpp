@@ -15,8 +15,12 @@ int file_handle::open_named(str_range name_text, int32_t open_flags) {
 
 int file_handle::open(int32_t open_flags) {
   system_separators(name);
-  stream = (flags & rewrite) ? platform::open_file_to_rewrite(name.data)
-                             : platform::open_file(name.data, mode.data);
+  if (flags & create_new)
+    stream = platform::create_new_file(name.data);
+  else if (flags & rewrite)
+    stream = platform::open_file_to_rewrite(name.data);
+  else
+    stream = platform::open_file(name.data, mode.data);
   if (stream != nullptr) return 1;
   if (open_flags & raise_on_failure) raise_error("Cannot open file", &name);
   if (open_flags & report_on_failure) {

@@ -11,8 +11,9 @@
 class file_base {
  public:
   enum : uint32_t {
-    borrowed = 1,  // the stream belongs to someone else: never closed here
-    rewrite = 2,   // open keeps an existing file's bytes; whoever writes cuts it at the end
+    borrowed = 1,    // the stream belongs to someone else: never closed here
+    rewrite = 2,     // open keeps an existing file's bytes; whoever writes cuts it at the end
+    create_new = 4,  // open makes a new file, and fails when the name is taken
   };
 
   FILE* stream = nullptr;

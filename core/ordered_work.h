@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/own_line.h"
+
 // The state shared by the team of one ordered_work call. Any thread claims the next item by
 // advancing `next` and marks it in `made` once made; only thread 0 writes `taken` and `stop`.
 // A thread with nothing to do sleeps on a condition, with `lock` held while it tests whether to
@@ -22,11 +24,13 @@
 struct ordered_work_state {
   int32_t n = 0;
   int32_t window = 0;
-  int32_t batch = 1;              // takes that free enough slots to wake the makers asleep
-  std::atomic<int32_t> next{0};   // the next item to make
-  std::atomic<int32_t> taken{0};  // items taken so far
-  std::atomic<bool> stop{false};  // thread 0 takes no more
-  std::unique_ptr<std::atomic<int32_t>[]> made;  // made[i % window] holds i + 1 once i is made
+  int32_t batch = 1;  // takes that free enough slots to wake the makers asleep
+  // Each on a line of its own: the makers advance `next` at every item, thread 0 `taken`.
+  alignas(cache_line_bytes) std::atomic<int32_t> next{0};   // the next item to make
+  alignas(cache_line_bytes) std::atomic<int32_t> taken{0};  // items taken so far
+  std::atomic<bool> stop{false};                            // thread 0 takes no more
+  // made[i % window] holds i + 1 once i is made; thread 0 waits on one while others mark theirs.
+  std::unique_ptr<own_line<std::atomic<int32_t>>[]> made;
   std::mutex lock;
   std::condition_variable item_made;
   std::condition_variable slot_freed;
@@ -45,7 +49,7 @@ struct ordered_work_state {
       if (next.compare_exchange_weak(j, j + 1)) break;
     }
     make(j);
-    made[j % window].store(j + 1);
+    made[j % window].value.store(j + 1);
     // Thread 0 sleeps only for the item after the last one taken.
     if (taker_asleep.load() && j == taken.load()) {
       std::lock_guard<std::mutex> held(lock);
@@ -57,12 +61,12 @@ struct ordered_work_state {
   // On thread 0: until item i is made, makes others that are due, else sleeps.
   template <class make_fn>
   void wait_for(int32_t i, make_fn& make) {
-    while (made[i % window].load() != i + 1) {
+    while (made[i % window].value.load() != i + 1) {
       if (make_next(make) == claim_result::made) continue;
       // Nothing is due until a take: only item i's make, under way, can end the wait.
       std::unique_lock<std::mutex> held(lock);
       taker_asleep.store(true);
-      while (made[i % window].load() != i + 1) item_made.wait(held);
+      while (made[i % window].value.load() != i + 1) item_made.wait(held);
       taker_asleep.store(false);
     }
   }
@@ -112,8 +116,8 @@ void ordered_work(int32_t n, int32_t threads, int32_t window, make_fn&& make, ta
   w.n = n;
   w.window = window;
   w.batch = window >= 8 ? window / 4 : 1;
-  w.made.reset(new std::atomic<int32_t>[window]);
-  for (int32_t s = 0; s < window; ++s) w.made[s].store(0);
+  w.made.reset(new own_line<std::atomic<int32_t>>[window]);
+  for (int32_t s = 0; s < window; ++s) w.made[s].value.store(0);
 #pragma omp parallel num_threads(threads)
   {
     if (omp_get_thread_num() == 0) {

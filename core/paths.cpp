@@ -1,5 +1,9 @@
 #include "core/paths.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
 #include "core/dyn_array.h"
 #include "core/except_3.h"
 #include "core/per_thread.h"
@@ -13,6 +17,13 @@ bool is_separator(char c) { return c == '/' || c == ':' || c == '\\'; }
 struct char_pair {
   char c[2];
 };
+
+// The current folder once kept. Written once, under `kept_lock`, before `kept_state` says
+// known; read by any thread after that.
+enum : int32_t { not_kept = 0, keeping = 1, known = 2 };
+std::atomic<int32_t> kept_state{not_kept};
+std::mutex kept_lock;
+char kept_dir[1000];
 
 }  // namespace
 
@@ -125,10 +136,26 @@ void system_separators(sstring& text) {
 }
 
 void current_dir(sstring& out) {
+  if (kept_state.load(std::memory_order_acquire) == known) {
+    out.assign(kept_dir);
+    return;
+  }
   // On the stack: threads resolve names at the same time.
-  char cwd_buffer[1000];
+  char cwd_buffer[sizeof kept_dir];
   if (!platform::current_directory(cwd_buffer, sizeof cwd_buffer)) raise_error("getcwd error");
   out.assign(cwd_buffer);
+  if (kept_state.load() == keeping) {
+    std::lock_guard<std::mutex> held(kept_lock);
+    if (kept_state.load() == keeping) {
+      std::copy(cwd_buffer, cwd_buffer + sizeof kept_dir, kept_dir);
+      kept_state.store(known, std::memory_order_release);
+    }
+  }
+}
+
+void keep_current_dir() {
+  int32_t expected = not_kept;
+  kept_state.compare_exchange_strong(expected, keeping);
 }
 
 void current_dir_sep(sstring& out) {

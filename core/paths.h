@@ -41,6 +41,9 @@ void dos_separators(sstring& text);
 void system_separators(sstring& text);
 // The current directory as the system reports it; raises " getcwd error" when it cannot.
 void current_dir(sstring& out);
+// From here on current_dir answers what the system answered it first, on every thread: for a
+// process that no longer changes its folder, one call of the system rather than one per name.
+void keep_current_dir();
 // current_dir with a backslash appended unless it already ends with a separator.
 void current_dir_sep(sstring& out);
 // Appends `separator` to a folder that does not end in a slash or backslash already (nor, with

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "core/except_3.h"
@@ -22,14 +23,6 @@ int32_t next_serial() {
 }
 // Below this, one thread loads faster than a team can be woken.
 constexpr int32_t shared_load_bytes = 1 << 22;
-
-// Fresh memory costs a page fault on its first touch; taken on many threads, the faults of a
-// large text are shared out instead of all falling on the read.
-void touch_pages(char* p, int32_t n, int32_t threads) {
-  const int32_t page = 4096;
-#pragma omp parallel for num_threads(threads) schedule(static)
-  for (int32_t i = 0; i < n; i += page) p[i] = 0;
-}
 
 // NUL (and unless CR is kept, carriage returns) to spaces.
 void clean_bytes(char* p, int32_t n, bool blank_cr) {
@@ -116,16 +109,39 @@ void file_reader::load_text() {
   }
   int32_t wanted = static_cast<int32_t>(size);
   content.text.set_count_keep(wanted + 1001);
-  if (load_threads > 1 && wanted >= shared_load_bytes)
-    touch_pages(content.text.data, wanted, load_threads);
   content.text.data[wanted + 1000] = 0;
-  size_t n = platform::read_file(content.text.data, static_cast<size_t>(wanted), stream);
-  bool failed = n != static_cast<size_t>(wanted) || platform::stream_failed(stream);
+  size_t n = 0;
+  bool failed = false;
+  if (load_threads > 1 && wanted >= shared_load_bytes) {
+    n = read_shared(content.text.data, wanted);
+    failed = n != static_cast<size_t>(wanted);
+  } else {
+    // Straight into the text in one read, without the stream's own buffer (and the stat that
+    // sizes it).
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    n = platform::read_file(content.text.data, static_cast<size_t>(wanted), stream);
+    failed = n != static_cast<size_t>(wanted) || platform::stream_failed(stream);
+  }
   file_handle::close();
   if (failed) raise_error("Cannot read file", &name);
   content.text.set_count_keep(static_cast<int32_t>(n) + 1);
   content.text.data[n] = 0;
   clean_text(static_cast<int32_t>(n));
+}
+
+size_t file_reader::read_shared(char* p, int32_t n) {
+  // Each thread reads into fresh pages of its own, so that their first touch (a page fault
+  // each) and the copy out of the page cache are shared out.
+  const int32_t parts = load_threads * 4;
+  std::atomic<int64_t> read{0};
+#pragma omp parallel for num_threads(load_threads) schedule(static)
+  for (int32_t k = 0; k < parts; ++k) {
+    int64_t begin = int64_t{n} * k / parts;
+    int64_t end = int64_t{n} * (k + 1) / parts;
+    size_t got = platform::read_at(stream, p + begin, static_cast<size_t>(end - begin), begin);
+    read.fetch_add(static_cast<int64_t>(got), std::memory_order_relaxed);
+  }
+  return static_cast<size_t>(read.load());
 }
 
 void file_reader::clean_text(int32_t n) {

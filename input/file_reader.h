@@ -51,6 +51,9 @@ class file_reader : public file_handle, public sstring_in {
   // stat's size of the file, 0 when stat fails.
   int32_t file_size();
   void load_text();
+  // The first n bytes of the open file into p, in parts read side by side on load_threads
+  // threads: the bytes read, fewer when a part came short.
+  size_t read_shared(char* p, int32_t n);
   void clean_text(int32_t n);
 };
 

@@ -1,5 +1,6 @@
 #include "output/file_writer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,8 +16,25 @@ file_writer::~file_writer() { file_writer::close(); }
 int file_writer::open_for_write(str_range name_text) {
   set_name(name_text);
   set_mode("w+b");
-  flags |= rewrite;
-  return open(raise_on_failure | report_on_failure);
+  flags = (flags & ~create_new) | rewrite;
+  int opened = open(raise_on_failure | report_on_failure);
+  unbuffer();
+  return opened;
+}
+
+void file_writer::unbuffer() {
+  // The writer buffers for itself: each write goes to the file in one call, and the stream
+  // needs no buffer of its own (nor the stat that sizes it).
+  if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
+}
+
+int file_writer::open_new(str_range name_text) {
+  set_name(name_text);
+  set_mode("wb");
+  flags |= create_new;
+  int opened = open(0);
+  unbuffer();
+  return opened;
 }
 
 bool file_writer::write_bytes(const char* p, int32_t n) {

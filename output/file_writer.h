@@ -29,6 +29,9 @@ class file_writer : public file_out, public out_buffer {
   // close cuts it where the writing ended: the same bytes, inode, links and permissions as a
   // truncating open gives, without the cost of freeing its blocks. A reopen truncates.
   int open_for_write(str_range name_text);
+  // set_name, then creates the file, exclusively: 0, with nothing reported or raised, when the
+  // name is taken (or cannot be made), so that no file made meanwhile is written over.
+  int open_new(str_range name_text);
   // Writes out everything, cuts off what is left of an older, longer file and closes, raising
   // " Cannot write file NAME" when the file did not take all of it. The way to end a file
   // whose loss would matter; close and the destructor only try.
@@ -69,6 +72,7 @@ class file_writer : public file_out, public out_buffer {
   }
   void write_out_older();
   void grow_room(int32_t n);
+  void unbuffer();
   // Everything buffered to the stream, up to a NUL among it; false when the stream refused.
   bool write_out_all();
   bool write_bytes(const char* p, int32_t n);

@@ -19,6 +19,9 @@ FILE* open_file(const char* name, const char* mode);
 // cost nothing more. The file keeps its inode, links and permissions either way. Only a regular
 // file is opened (never blocking on a FIFO), and a symbolic link only when it is the user's own.
 FILE* open_file_to_rewrite(const char* name);
+// Creates a new file for writing, exclusively: fails (errno EEXIST) when anything has that name,
+// a symbolic link included, so that no file or link made meanwhile is ever written over.
+FILE* create_new_file(const char* name);
 // Flushes, then cuts a regular file at the offset the system has written to, so that it holds
 // exactly the bytes written through the stream since the open. 0 on success; a file that is
 // not regular, or no longer than that, is left alone.
@@ -28,6 +31,10 @@ size_t read_file(void* buffer, size_t size, FILE* stream);
 size_t write_file(const void* buffer, size_t size, FILE* stream);
 int flush_file(FILE* stream);
 int close_file(FILE* stream);
+// Reads `size` bytes at `offset` of the stream's file, past its stream and without moving it, so
+// that several threads may read parts of one file at once: the bytes read, fewer at the file's
+// end or on an error.
+size_t read_at(FILE* stream, void* buffer, size_t size, int64_t offset);
 // True when the stream's error indicator is set (a failed read, as opposed to its end).
 bool stream_failed(FILE* stream);
 // Writes out what standard output holds; false when it could not take all of it, as on a full

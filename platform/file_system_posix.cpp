@@ -41,7 +41,8 @@ FILE* open_file(const char* name, const char* mode) {
     return f;
   }
   // Only a regular file is read: a folder, a device or a FIFO is refused. Non-blocking, so that
-  // opening a FIFO with no writer returns at once and can be refused.
+  // opening a FIFO with no writer returns at once and can be refused; on the regular file that
+  // is left the flag changes nothing, and stays.
   bool update = std::strchr(mode, '+') != nullptr;
   int fd = open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -51,11 +52,6 @@ FILE* open_file(const char* name, const char* mode) {
     int why = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     close(fd);
     errno = why;
-    return nullptr;
-  }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
-    close(fd);
     return nullptr;
   }
   FILE* f = fdopen(fd, mode);
@@ -87,7 +83,8 @@ FILE* open_file_to_rewrite(const char* name) {
     }
   }
   if (fd < 0) return nullptr;
-  // Only a regular file is written: a folder, a device or a FIFO is refused.
+  // Only a regular file is written: a folder, a device or a FIFO is refused. Non-blocking
+  // changes nothing on a regular file, and stays.
   struct stat st;
   bool known = fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
@@ -96,14 +93,33 @@ FILE* open_file_to_rewrite(const char* name) {
     errno = why;
     return nullptr;
   }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
-    ::close(fd);
-    return nullptr;
-  }
   FILE* f = fdopen(fd, "r+b");
   if (f == nullptr) ::close(fd);
   return f;
+}
+
+FILE* create_new_file(const char* name) {
+  if (fault_due(io_call::open)) return nullptr;
+  // A new file is a regular one: nothing to look at after the open.
+  int fd = open(posix_name(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+size_t read_at(FILE* stream, void* buffer, size_t size, int64_t offset) {
+  if (fault_due(io_call::read)) return 0;
+  int fd = fileno(stream);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd, static_cast<char*>(buffer) + done, size - done,
+                      static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
 }
 
 int end_file_here(FILE* stream) {

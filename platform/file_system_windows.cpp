@@ -51,6 +51,36 @@ FILE* open_file_to_rewrite(const char* name) {
   return f;
 }
 
+FILE* create_new_file(const char* name) {
+  if (fault_due(io_call::open)) return nullptr;
+  int fd = -1;
+  if (_sopen_s(&fd, name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO,
+               _S_IREAD | _S_IWRITE) != 0)
+    return nullptr;
+  FILE* f = _fdopen(fd, "wb");
+  if (f == nullptr) _close(fd);
+  return f;
+}
+
+size_t read_at(FILE* stream, void* buffer, size_t size, int64_t offset) {
+  if (fault_due(io_call::read)) return 0;
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at;
+    std::memset(&at, 0, sizeof at);
+    uint64_t where = static_cast<uint64_t>(offset) + done;
+    at.Offset = static_cast<DWORD>(where & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(where >> 32);
+    size_t left = size - done;
+    DWORD want = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(file, static_cast<char*>(buffer) + done, want, &got, &at) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 int end_file_here(FILE* stream) {
   if (fault_due(io_call::cut)) return -1;
   if (std::fflush(stream) != 0) return -1;

@@ -19,6 +19,8 @@ void prepare_signals();
 // Holds `name` (a file this run made and will rename or remove) in the registry: -1 when every
 // slot is taken or the name does not fit, and then an interrupt leaves it.
 int32_t hold_side_file(const char* name);
+// How many side files the registry holds at once: 0 where the system has no interrupt to meet.
+int32_t side_file_room();
 // Takes the file of `slot` (from hold_side_file; -1 does nothing) out of the registry.
 void release_side_file(int32_t slot);
 

@@ -11,8 +11,9 @@ namespace platform {
 
 namespace {
 
-// A run holds at most its listing and one side file per file being written at once.
-constexpr int32_t slot_count = 16;
+// A run holds at most its listing, one side file per file being written in place at once, and
+// the outputs made ahead of their turn (a few per thread).
+constexpr int32_t slot_count = 128;
 constexpr size_t name_room = 4096;
 
 enum : int32_t { slot_free = 0, slot_filling = 1, slot_held = 2 };
@@ -73,6 +74,8 @@ int32_t hold_side_file(const char* name) {
   }
   return -1;
 }
+
+int32_t side_file_room() { return slot_count; }
 
 void release_side_file(int32_t slot) {
   if (slot >= 0 && slot < slot_count) slots[slot].state.store(slot_free, std::memory_order_release);

@@ -8,6 +8,8 @@ void prepare_signals() {}
 
 int32_t hold_side_file(const char*) { return -1; }
 
+int32_t side_file_room() { return 0; }
+
 void release_side_file(int32_t) {}
 
 }  // namespace platform

@@ -49,7 +49,8 @@ for folder in platform core input output convert app; do
   done
 done
 
-sources=$(find app bench convert core input output tests -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+# bench/work holds what the benchmark builds (CMake's own probe sources among it), not the project's.
+sources=$(find app bench convert core input output tests -path bench/work -prune -o -type f \( -name '*.h' -o -name '*.cpp' \) -print 2>/dev/null | sort)
 os_headers='unistd\.h|windows\.h|direct\.h|io\.h|dirent\.h|fcntl\.h|spawn\.h|sys/[a-z]*\.h'
 # The test support that runs the built command as a child is the one place above platform/
 # that may start a process.

@@ -40,17 +40,30 @@ std::string large_text() {
 
 const std::string four_threads = "OMP_NUM_THREADS=4";
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool thread_sanitizer_build = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool thread_sanitizer_build = true;
+#else
+constexpr bool thread_sanitizer_build = false;
+#endif
+#else
+constexpr bool thread_sanitizer_build = false;
+#endif
+
 }  // namespace
 
-// The write of file k of 40 fails: the files before it are written whole, the run stops there
-// with its error, and no file after it gets an output or loses the one it had.
+// The write of file k of 40 fails, every output there from an earlier run: the outputs are
+// written over in list order, the files before k whole, the run stops there with its error, and
+// no file after it loses the output it had.
 TEST(parallel_fault_test, write_failing_in_file_k_of_n) {
   const int n = 40;
   for (int k : {1, 17, 40}) {
     SCOPED_TRACE(k);
     temp_folder folder;
     for (int i = 0; i < n; ++i) folder.write(file_name(i), small_text(i));
-    if (k < n) folder.write(file_name(k) + ".xy", "old\n");
+    for (int i = 0; i < n; ++i) folder.write(file_name(i) + ".xy", "old\n");
     auto r = run_helper("command_faulty", {"write", std::to_string(k), "once", "1.5406", "f*.dat"},
                         folder.path(), {four_threads});
     std::string expected = "Processing\n";
@@ -59,11 +72,41 @@ TEST(parallel_fault_test, write_failing_in_file_k_of_n) {
     EXPECT_EQ(r.exit_code, 1);
     for (int i = 0; i < k - 1; ++i)
       EXPECT_EQ(folder.read(file_name(i) + ".xy"), expected_xy_text(small_text(i), 1.5406)) << i;
-    if (k < n) {
-      EXPECT_EQ(folder.read(file_name(k) + ".xy"), "old\n");
-    }
-    for (int i = k + 1; i < n; ++i) EXPECT_FALSE(folder.exists(file_name(i) + ".xy")) << i;
+    for (int i = k; i < n; ++i) EXPECT_EQ(folder.read(file_name(i) + ".xy"), "old\n") << i;
     for (int i = 0; i < n; ++i) EXPECT_EQ(folder.read(file_name(i)), small_text(i)) << i;
+  }
+}
+
+// New outputs are made ahead by the threads that convert their files: under a file-size limit
+// that only file k's output exceeds, the run still stops at k with its error after its console
+// line, every file before it converted, no output made for a file after it, and an output there
+// from an earlier run left as it was.
+TEST(parallel_fault_test, output_too_large_for_the_limit_in_file_k_of_n) {
+  if (thread_sanitizer_build)
+    GTEST_SKIP() << "ThreadSanitizer's own memory fails under a file-size limit";
+  const int n = 12;
+  std::string large;
+  for (int i = 0; i < 300; ++i) large += "0." + std::to_string(1000 + i) + " 123456\n";
+  for (int k : {0, 5, n - 1}) {
+    SCOPED_TRACE(k);
+    temp_folder folder;
+    for (int i = 0; i < n; ++i) folder.write(file_name(i), i == k ? large : small_text(i));
+    if (k + 2 < n) folder.write(file_name(k + 2) + ".xy", "old\n");
+    // 2048 bytes: the listing and the small outputs fit.
+    auto r = platform::run_process(
+        {"/bin/sh", "-c", "ulimit -f 4; exec \"$0\" \"$@\"", RAVELMAP_EXE, "1.5406", "f*.dat"},
+        folder.path(), {four_threads});
+    std::string expected = "Processing\n";
+    for (int i = 0; i <= k; ++i) expected += writing(file_name(i) + ".xy");
+    EXPECT_EQ(r.out, expected + " Cannot write file " + file_name(k) + ".xy\n");
+    EXPECT_EQ(r.exit_code, 1);
+    for (int i = 0; i < k; ++i)
+      EXPECT_EQ(folder.read(file_name(i) + ".xy"), expected_xy_text(small_text(i), 1.5406)) << i;
+    for (int i = k + 1; i < n; ++i)
+      if (i == k + 2)
+        EXPECT_EQ(folder.read(file_name(i) + ".xy"), "old\n");
+      else
+        EXPECT_FALSE(folder.exists(file_name(i) + ".xy")) << i;
   }
 }
 
@@ -150,7 +193,7 @@ TEST(parallel_fault_test, write_failing_in_the_pieces_of_a_large_file) {
     for (const char* mode : {"once", "sticky"}) {
       int failed = 0;
       bool converted = false;
-      for (int nth = 1; nth <= 12 && !converted; ++nth) {
+      for (int nth = 1; nth <= 64 && !converted; ++nth) {
         SCOPED_TRACE(std::string(row.name) + " " + mode + " " + std::to_string(nth));
         temp_folder folder;
         folder.write(row.input, big);
@@ -180,5 +223,23 @@ TEST(parallel_fault_test, write_failing_in_the_pieces_of_a_large_file) {
       // More than one piece was written before the run converted: the failures met the window.
       EXPECT_GT(failed, 2) << row.name << " " << mode;
     }
+  }
+}
+
+// A file large enough to be read in parts side by side: a read failing in any part stops the
+// run with the read error, and no output is made.
+TEST(parallel_fault_test, read_failing_in_a_part_of_a_large_file) {
+  std::string big;
+  while (big.size() < (5u << 20)) big += large_text();
+  for (int nth : {1, 6, 16}) {
+    SCOPED_TRACE(nth);
+    temp_folder folder;
+    folder.write("big.dat", big);
+    auto r =
+        run_helper("command_faulty", {"read", std::to_string(nth), "once", "1.5406", "big.dat"},
+                   folder.path(), {four_threads});
+    EXPECT_EQ(r.out, "Processing\n Cannot read file big.dat\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"big.dat", "ravelmap.tmp"}));
   }
 }
