@@ -48,6 +48,7 @@ inputs_marker_like_names() {
   printf '2 20\n' >"8 a.dat"
   printf '3 30\n' >"PM.dat"
 }
+inputs_reduction() { cp "$root"/samples/si_pyfai.xy "$root"/samples/ceo2_fit2d.chi "$root"/samples/lab6_sigma.xye .; }
 inputs_folder_entry() { mkdir scans; printf '1 10\n' >scans/a.dat; }
 
 # One case: its name, the function making its inputs, then the command line's arguments.
@@ -111,6 +112,12 @@ run_case xye inputs_headers 1.5406 'triple.xye' -xye -correct
 run_case nm inputs_headers 1.5406 'nm.dat' -nm
 run_case kev inputs_headers 8.04 'nm.dat' -kev -nm -correct
 run_case marker_like_names inputs_marker_like_names 1.5406 '*.dat'
+run_case auto_from_the_header inputs_reduction file 'si_pyfai.xy' -auto
+run_case auto_fit2d inputs_reduction 1.5406 '*.chi' -auto -correct
+run_case auto_refuses_a_wavelength inputs_reduction 1.6 'si_pyfai.xy' -auto
+run_case gsas_at_a_step inputs_reduction 1.5406 'lab6_sigma.xye' -auto -step 0.02 -format fxye
+run_case cif_of_d inputs_reduction 1.5406 'si_pyfai.xy' -hash -to d_A -format cif
+run_case fullprof_at_cu inputs_reduction 0.7093 'ceo2_fit2d.chi' -skip 4 -nm -to-wavelength 1.5406 -format fullprof
 # 24-hour clocks and dates of other locales, and their header lines.
 wine_locale=de_DE.UTF-8 run_case samples_german inputs_samples 1.5406 '*_q.*'
 wine_locale=de_DE.UTF-8 run_case marker_like_names_german inputs_marker_like_names 1.5406 '*.dat'
