@@ -328,7 +328,7 @@ void read_statements(file_header& h) {
     if (column_line(words)) {
       column = true;
       column_word = words[0];
-    } else if (wavelength_line(words, angstroms)) {
+    } else if (wavelength_line(words, angstroms) && angstroms > 0 && std::isfinite(angstroms)) {
       h.states_wavelength = true;
       h.wavelength_A = angstroms;
     } else if (!prose_differs) {

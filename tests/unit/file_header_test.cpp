@@ -159,6 +159,8 @@ TEST(file_header_test, stated_units_and_wavelengths) {
       {"# Wavelength: 0.4066 A (30 keV)", "", 0},
       {"# Wavelength (nm): 0.4066 A", "", 0},
       {"# Wavelength: 0.4066 eV", "", 0},
+      {"# Wavelength: 1e301 m", "", 0},  // beyond any double in Angstrom: no wavelength
+      {"# Wavelength: 0 A", "", 0},
       {"# The wavelength is 0.4 A", "", 0},
       {"# Wavelength: 1e-10 m\n# Wavelength: 2e-10 m", "", 2},
       {"# Q in 1/nm", "1/nm=q_nm^-1", 0},
