@@ -173,6 +173,15 @@ bool column_line(const dyn_array<str_range>& words) {
   return second == "i" || second == "intensity";
 }
 
+// GSAS's bank line, "BANK 1 1201 1201 CONS 1408.40 8.68 0 0 FXYE": what follows is 2θ in
+// centidegrees or a time of flight, never Q.
+bool gsas_bank_line(const dyn_array<str_range>& words) {
+  if (words.count < 3 || std::string(words[0].begin, words[0].end) != "BANK") return false;
+  for (const char* p = words[1].begin; p < words[1].end; ++p)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+
 // The length of Q that a line of prose names: "Q in 1/nm", "q (A^-1)", "First column
 // represents Q values (Angstroms)". Only a line that names Q, and one length: where the line
 // speaks of the wavelength or the energy as well, only an inverse length counts, since a
@@ -318,6 +327,7 @@ void read_statements(file_header& h) {
   dyn_array<str_range> words;
   str_range column_word;
   bool column = false;
+  str_range bank_line;  // GSAS's, which outweighs every other statement of the unit
   length_kind prose = no_length;
   bool prose_differs = false;
   str_range prose_word;
@@ -325,7 +335,9 @@ void read_statements(file_header& h) {
     split_words(h.lines[i], words);
     if (words.count == 0) continue;
     double angstroms = 0;
-    if (column_line(words)) {
+    if (gsas_bank_line(words)) {
+      bank_line = line_body(h.lines[i]);
+    } else if (column_line(words)) {
       column = true;
       column_word = words[0];
     } else if (wavelength_line(words, angstroms) && angstroms > 0 && std::isfinite(angstroms)) {
@@ -341,7 +353,9 @@ void read_statements(file_header& h) {
       }
     }
   }
-  if (column)
+  if (bank_line.begin != nullptr)
+    state_unit(h, bank_line);
+  else if (column)
     state_unit(h, column_word);
   else if (!fit2d_unit(h) && prose != no_length && !prose_differs)
     state_q(h, prose, prose_word);

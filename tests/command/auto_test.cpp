@@ -160,6 +160,11 @@ TEST(auto_test, refused_files) {
        "t\n2-Theta Angle (Degrees)\nIntensity\n1\n5 10\n",
        {"1"},
        " File b.dat is in 2-Theta Angle (Degrees), not Q in 1/A or 1/nm: not converted"},
+      {"a GSAS file, whose bank line says 2theta in centidegrees",
+       "Si\nBANK 1 2 2 CONS 1000.00 5.00 0 0 FXYE\n1000 10 3\n1005 11 3\n",
+       {"1"},
+       " File b.dat is in BANK 1 2 2 CONS 1000.00 5.00 0 0 FXYE, not Q in 1/A or 1/nm: not "
+       "converted"},
       {"d spacing",
        "#  d_A  I\n5 10\n",
        {"1"},

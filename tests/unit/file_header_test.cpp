@@ -178,6 +178,8 @@ TEST(file_header_test, stated_units_and_wavelengths) {
       {"# t\n# Radial Distance (mm)\n# Intensity\n# 3", "", 0},
       {"# q_A^-1 I\n# 2th_deg I", "2th_deg=2th_deg", 0},
       {"# 2th_deg  I\n# Q in 1/nm", "2th_deg=2th_deg", 0},
+      {"Si\nBANK 1 4 4 CONS 1408.40 8.68 0 0 FXYE\n#  q_A^-1  I",
+       "BANK 1 4 4 CONS 1408.40 8.68 0 0 FXYE", 0},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.header);
