@@ -10,7 +10,7 @@ run=${1:-$here/../samples-out}
 gnuplot <<GNUPLOT
 set terminal pngcairo noenhanced size 900,640 font "DejaVu Sans,11"
 set output "$here/../doc/si-before-after.png"
-set multiplot layout 2,1 title "Silicon sample: before and after ravelmap 1.5406 si_pyfai.xy -hash"
+set multiplot layout 2,1 title "Silicon sample: before and after ravelmap file si_pyfai.xy -auto"
 set ylabel "intensity (counts)"
 set xlabel "Q (1/Å)"
 set key off
