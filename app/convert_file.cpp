@@ -56,19 +56,18 @@ void note_counts(prepared_file& f) {
   const conversion& s = f.settings;
   if (s.strict) return;
   const std::string in_file = std::string(" in file ") + f.reader->name.data + ": ";
+  piece_counts found = s.whole_pattern() ? f.pattern.counts : f.points.total();
   if (s.whole_pattern()) {
     const int64_t n = f.pattern.without_value;
-    if (n == 0) return;
-    std::string line = "Warning: " + std::to_string(n) + (n == 1 ? " point" : " points") +
-                       " without a value on " + axis_unit_name(s.to) +
-                       (s.drops_no_angle() ? " left out" : "") + in_file +
-                       "is the input's unit right (-from, -nm) and the wavelength a wavelength "
-                       "(-kev)?";
-    f.warnings.push_back(line);
-    return;
-  }
-  piece_counts found = f.points.total();
-  if (found.no_angle > 0) {
+    if (n > 0) {
+      std::string line = "Warning: " + std::to_string(n) + (n == 1 ? " point" : " points") +
+                         " without a value on " + axis_unit_name(s.to) +
+                         (s.drops_no_angle() ? " left out" : "") + in_file +
+                         "is the input's unit right (-from, -nm) and the wavelength a "
+                         "wavelength (-kev)?";
+      f.warnings.push_back(line);
+    }
+  } else if (found.no_angle > 0) {
     const bool nm = s.from == axis_unit::q_nm;
     // 4π/λ: the largest Q that has an angle, in the file's unit.
     double q_max = 12.566370614359172 / s.wavelength * (nm ? 10 : 1);

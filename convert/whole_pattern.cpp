@@ -27,6 +27,7 @@ struct column_sink {
   int64_t at = 0;     // the next point's index, when placing
   int64_t limit = 0;  // the index of the next piece's first point, when placing
   int64_t without_value = 0;
+  piece_counts found;  // words and a cut last point, without -strict
 
   bool full() const { return place && at >= limit; }
   void put(double x, double y, bool with_sigma, double sigma, bool keep_read, double read) {
@@ -55,7 +56,10 @@ void read_piece(const text_piece& piece, const conversion& settings, const axis_
     if (*p == 0 || p >= piece.end || out.full()) return;
     const char* x_token = p;
     double v[3] = {0, 0, 0};
-    if (!read_point_values(p, per_point, settings.strict, faults, v)) return;
+    if (!settings.strict)
+      next_point(p, per_point, v, out.found);
+    else if (!read_point_values(p, per_point, settings.strict, faults, v))
+      return;
     double factor = 1.0;
     double x = change.convert(v[0], settings.correct ? &factor : nullptr);
     if (std::isnan(x)) {
@@ -244,12 +248,14 @@ void read_whole_pattern(file_reader& reader, int64_t length, const conversion& s
     whole.sigma.count = 0;
   }
   dyn_array<int64_t> without_value(n);
+  dyn_array<piece_counts> found(n);
   dyn_array<int64_t> end(n);  // where each piece's points ended, when placing
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
   for (int32_t i = 0; i < n; ++i) {
-    column_sink sink{whole, intensity_read, place, first[i], first[i + 1], 0};
+    column_sink sink{whole, intensity_read, place, first[i], first[i + 1], 0, piece_counts()};
     read_piece(points.pieces[i], settings, change, made_sigma, faults[i], sink);
     without_value[i] = sink.without_value;
+    found[i] = sink.found;
     end[i] = sink.at;
   }
   if (place) close_gaps(first, end, n, whole, intensity_read);
@@ -259,7 +265,12 @@ void read_whole_pattern(file_reader& reader, int64_t length, const conversion& s
     raise_first_fault(faults, reader, length, cause.data);
   }
   pattern.without_value = 0;
-  for (int32_t i = 0; i < n; ++i) pattern.without_value += without_value[i];
+  pattern.counts = piece_counts();
+  for (int32_t i = 0; i < n; ++i) {
+    pattern.without_value += without_value[i];
+    pattern.counts.words += found[i].words;
+    pattern.counts.cut_short = pattern.counts.cut_short || found[i].cut_short;
+  }
   if (settings.correct) {
     // Point after point in text order, as one thread reading the file would add them up.
     rescale_sums sums;

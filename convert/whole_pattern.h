@@ -8,6 +8,7 @@
 #include "convert/conversion.h"
 #include "convert/point_lines.h"
 #include "convert/resample.h"
+#include "convert/text_points.h"
 
 class file_reader;
 class file_writer;
@@ -16,6 +17,7 @@ class file_writer;
 struct whole_pattern {
   resampled_pattern columns;  // x on the output axis, the intensity, σ (empty when none)
   int64_t without_value = 0;  // points read that have no value on the output axis
+  piece_counts counts;        // words and a cut last point, for the warnings
   pattern_view view() const;
 };
 

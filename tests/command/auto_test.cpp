@@ -307,6 +307,16 @@ TEST(auto_test, warnings_of_data_read_wrongly) {
        "-hash makes comments and -auto reads as a header\n"
        "Warning: incomplete last point in file a.dat: its values are no whole number of Q, I "
        "pairs; use -xye for three columns\n"},
+      {"another axis, read whole",
+       "# header\n1 2\n3 4\n5\n",
+       {"1.5406", "-to", "d_A"},
+       "a.dat.xy",
+       "Warning: 1 point without a value on d_A in file a.dat: is the input's unit right (-from, "
+       "-nm) and the wavelength a wavelength (-kev)?\n"
+       "Warning: 2 words that are not numbers in file a.dat: it starts with '#' lines, which "
+       "-hash makes comments and -auto reads as a header\n"
+       "Warning: incomplete last point in file a.dat: its values are no whole number of Q, I "
+       "pairs; use -xye for three columns\n"},
       {"one word",
        "1 x\n",
        {"1"},
