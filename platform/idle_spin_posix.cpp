@@ -1,5 +1,6 @@
 #include "platform/idle_spin.h"
 
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,12 +20,18 @@ bool named(const char* entry, const char* name) {
 // sleep and a wake, and one that is idle longer gives its core back.
 const char* const short_spin = "GOMP_SPINCOUNT=10000";
 
+// True when the system started this program itself, through its loader, so that /proc/self/exe
+// is this program: not when the loader was run with the program's name as its argument (the
+// system then started the loader alone, and no loader's base is given). A program started with
+// other rights than its caller's (set-user-ID) is not started again either.
+bool started_by_the_system() { return getauxval(AT_BASE) != 0 && getauxval(AT_SECURE) == 0; }
+
 // The run time reads its settings in its own initialiser, before anything of the program runs,
 // and the environment cannot be changed this early (the C library sets it up after this). So the
 // program starts itself again, once, with the setting added; where that cannot be done it goes
 // on as it is. One thread has nothing to spin: it is not started again.
 void choose_idle_spin(int, char** argv, char** envp) {
-  if (envp == nullptr || argv == nullptr || argv[0] == nullptr) return;
+  if (envp == nullptr || argv == nullptr || argv[0] == nullptr || !started_by_the_system()) return;
   std::vector<char*> env;
   for (char** e = envp; *e != nullptr; ++e) {
     if (named(*e, "OMP_WAIT_POLICY") || named(*e, "GOMP_SPINCOUNT")) return;
