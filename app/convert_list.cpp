@@ -1,11 +1,14 @@
 #include "app/convert_list.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "app/convert_file.h"
 #include "convert/listed_inputs.h"
@@ -45,51 +48,90 @@ void other_sigma_output_name(const sstring& input, const conversion& settings, s
   output_name(input, other, output);
 }
 
-// Files whose input may be what an earlier file writes: they are read only after that earlier
-// file is written. An input may be an earlier output by name, now or once that output is made
-// (an output that does not exist yet, or a link that points to it), or by the file it is now:
-// a hard link, or a link of any name, to an output that exists. Decided once, before anything
-// is written, so that every thread count reads the same files at the same turns.
-void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
-                    dyn_array<bool>& dependent) {
-  std::unordered_set<std::string> written;
-  std::set<platform::file_id> written_files;
-  for (int32_t i = 0; i < names.count; ++i) {
-    sstring input(dir);
-    input.append(names[i].range());
-    bool waits = false;
-    for_each_link_name(
-        input, [&](const sstring& n) { waits = waits || written.count(file_name_key(n)) != 0; });
-    platform::file_id id;
-    if (platform::file_identity(input.data, id)) waits = waits || written_files.count(id) != 0;
-    dependent[i] = waits;
-    sstring output;
-    output_name(input, settings, output);
-    // An output through a symbolic link writes the file the link ends at.
-    for_each_link_name(output, [&](const sstring& n) { written.insert(file_name_key(n)); });
-    if (platform::file_identity(output.data, id)) written_files.insert(id);
-    if (settings.auto_header) {
-      sstring other;
-      other_sigma_output_name(input, settings, other);
-      for_each_link_name(other, [&](const sstring& n) { written.insert(file_name_key(n)); });
-      if (platform::file_identity(other.data, id)) written_files.insert(id);
-    }
+// What the dependence check needs of one name: the keys of the name and of every name its chain
+// of symbolic links leads to, and the file it reaches, when there is one.
+struct name_facts {
+  std::vector<std::string> keys;
+  bool exists = false;
+  platform::file_id id;
+};
+
+// Only a link needs its chain read and its end looked at; any other name is looked at once.
+void look_up(const sstring& name, name_facts& facts) {
+  platform::name_kind kind = platform::look_at_name(name.data, facts.id);
+  if (kind == platform::name_kind::link) {
+    for_each_link_name(name, [&](const sstring& n) { facts.keys.push_back(file_name_key(n)); });
+    facts.exists = platform::file_identity(name.data, facts.id);
+    return;
+  }
+  facts.keys.push_back(file_name_key(name));
+  facts.exists = kind == platform::name_kind::file;
+}
+
+// The facts of one listed file: its input, its output, and with -auto its output of the other
+// columns. Made side by side, as they depend only on the names and the folder as it is.
+struct listed_facts {
+  name_facts input, output, other;
+};
+
+void look_up_listed(const sstring& dir, const sstring& name, const conversion& settings,
+                    listed_facts& facts) {
+  sstring input(dir);
+  input.append(name.range());
+  look_up(input, facts.input);
+  sstring output;
+  output_name(input, settings, output);
+  // An output through a symbolic link writes the file the link ends at.
+  look_up(output, facts.output);
+  if (settings.auto_header) {
+    sstring other;
+    other_sigma_output_name(input, settings, other);
+    look_up(other, facts.other);
   }
 }
 
-// Files whose output another listed file writes too: the one written last must stay, so these
-// are written only in their turn.
-void find_shared_outputs(const sstring& dir, const dyn_array<sstring>& names,
-                         const conversion& settings, dyn_array<bool>& shared) {
+// Lists this many files' facts at a time, so that a long list holds only a part of them.
+constexpr int32_t facts_per_part = 4096;
+
+// Files whose input may be what an earlier file writes (`dependent`): they are read only after
+// that earlier file is written. An input may be an earlier output by name, now or once that
+// output is made (an output that does not exist yet, or a link that points to it), or by the file
+// it is now: a hard link, or a link of any name, to an output that exists. And files whose output
+// another listed file writes too (`shared`): the one written last must stay, so these are written
+// only in their turn. Decided once, before anything is written, so that every thread count reads
+// the same files at the same turns.
+void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
+                    int32_t threads, dyn_array<bool>& dependent, dyn_array<bool>& shared) {
+  std::unordered_set<std::string> written;
+  std::set<platform::file_id> written_files;
   std::unordered_map<std::string, int32_t> first;
-  for (int32_t i = 0; i < names.count; ++i) {
-    sstring input(dir);
-    input.append(names[i].range());
-    sstring output;
-    output_name(input, settings, output);
-    auto found = first.emplace(file_name_key(output), i);
-    shared[i] = !found.second;
-    if (!found.second) shared[found.first->second] = true;
+  for (int32_t start = 0; start < names.count; start += facts_per_part) {
+    const int32_t n = std::min(facts_per_part, names.count - start);
+    std::vector<listed_facts> facts(static_cast<size_t>(n));
+    std::atomic<bool> failed{false};
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 64)
+    for (int32_t k = 0; k < n; ++k) {
+      try {
+        look_up_listed(dir, names[start + k], settings, facts[static_cast<size_t>(k)]);
+      } catch (...) {
+        failed.store(true);
+      }
+    }
+    if (failed.load()) throw std::bad_alloc();
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t i = start + k;
+      const listed_facts& f = facts[static_cast<size_t>(k)];
+      bool waits = f.input.exists && written_files.count(f.input.id) != 0;
+      for (const std::string& key : f.input.keys) waits = waits || written.count(key) != 0;
+      dependent[i] = waits;
+      for (const name_facts* out : {&f.output, &f.other}) {
+        for (const std::string& key : out->keys) written.insert(key);
+        if (out->exists) written_files.insert(out->id);
+      }
+      auto found = first.emplace(f.output.keys.front(), i);
+      shared[i] = !found.second;
+      if (!found.second) shared[found.first->second] = true;
+    }
   }
 }
 
@@ -161,9 +203,8 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
   // they name, not the default team of one that dynamic sizing holds them to.
   named_team_sizes sizes;
   dyn_array<bool> dependent(names.count);
-  find_dependent(dir, names, settings, dependent);
   dyn_array<bool> shared(names.count);
-  find_shared_outputs(dir, names, settings, shared);
+  find_dependent(dir, names, settings, threads, dependent, shared);
   const int32_t window = 4 * threads;
   // Outputs are made ahead only where every one of the window can be held, besides the listing
   // and a side file in place.

@@ -65,6 +65,11 @@ struct file_id {
 // The identity of the existing file that `name` reaches; false when there is none (or the
 // system cannot tell).
 bool file_identity(const char* name, file_id& id);
+// What a name is, its last part not followed: nothing (no such file, or the system cannot tell),
+// a symbolic link, or another file, whose identity is then in `id`. One look where the system
+// allows it, so that a list of names is told apart cheaply.
+enum class name_kind { none, link, file };
+name_kind look_at_name(const char* name, file_id& id);
 // True when this system's file names ignore case (Windows), false where case tells names apart
 // (POSIX).
 bool names_ignore_case();

@@ -166,6 +166,15 @@ bool file_identity(const char* name, file_id& id) {
   return true;
 }
 
+name_kind look_at_name(const char* name, file_id& id) {
+  struct stat st;
+  if (lstat(posix_name(name).c_str(), &st) != 0) return name_kind::none;
+  if (S_ISLNK(st.st_mode)) return name_kind::link;
+  id.device = static_cast<uint64_t>(st.st_dev);
+  id.index = static_cast<uint64_t>(st.st_ino);
+  return name_kind::file;
+}
+
 bool names_ignore_case() { return false; }
 
 char folder_separator() { return '/'; }

@@ -140,6 +140,11 @@ bool file_identity(const char* name, file_id& id) {
   return true;
 }
 
+// No link is followed here (next_link_name), so a name is a file when it reaches one.
+name_kind look_at_name(const char* name, file_id& id) {
+  return file_identity(name, id) ? name_kind::file : name_kind::none;
+}
+
 bool names_ignore_case() { return true; }
 
 char folder_separator() { return '\\'; }

@@ -5,12 +5,12 @@
 #include "platform/listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -76,14 +76,17 @@ bool cannot_carry(const std::string& name) {
          name.back() == ' ';
 }
 
+// The C locale's tolower, which the process keeps, without a call for every letter compared.
+int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
 // NTFS order as dir shows it: "." and ".." first, then case-insensitive, ties in byte order.
 bool listing_order(const entry& a, const entry& b) {
   auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
   if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
   size_t n = std::min(a.name.size(), b.name.size());
   for (size_t i = 0; i < n; ++i) {
-    int ca = std::tolower(static_cast<unsigned char>(a.name[i]));
-    int cb = std::tolower(static_cast<unsigned char>(b.name[i]));
+    int ca = ascii_lower(static_cast<unsigned char>(a.name[i]));
+    int cb = ascii_lower(static_cast<unsigned char>(b.name[i]));
     if (ca != cb) return ca < cb;
   }
   if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
@@ -190,8 +193,9 @@ void list_pattern(const char* pattern, std::string& text) {
                    e.name.c_str());
       continue;
     }
-    std::string path = folder_path + "/" + e.name;
-    if (stat(path.c_str(), &st) == 0 || lstat(path.c_str(), &st) == 0) {
+    // Looked at from the open folder: no path to build and walk again for every name.
+    if (fstatat(dirfd(d), de->d_name, &st, 0) == 0 ||
+        fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       e.is_dir = S_ISDIR(st.st_mode);
       e.size = static_cast<int64_t>(st.st_size);
       e.mtime = st.st_mtime;
