@@ -18,7 +18,6 @@
 #include "input/thread_request.h"
 #include "input/tokens.h"
 #include "output/text_out.h"
-#include "platform/idle_spin.h"
 #include "platform/signals.h"
 #include "platform/std_descriptors.h"
 
@@ -39,8 +38,6 @@ int32_t thread_request() {
 
 struct startup {
   startup() {
-    // Made at load, before the OpenMP run time started; asked here so that every program keeps it.
-    (void)platform::idle_spin_chosen();
     platform::open_closed_standard_descriptors();
     platform::prepare_signals();
     create_one_char_buffers();
