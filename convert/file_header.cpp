@@ -156,7 +156,12 @@ bool is_column_name(str_range w) {
 void state_unit(file_header& h, str_range words) {
   h.states_unit = true;
   h.unit_words = words;
-  h.unit_known = axis_unit_of_name(sstring(words).c_str(), h.unit);
+  // A whole line may be the statement (GSAS's bank line, Fit2D's axis), NUL bytes and all: a NUL
+  // becomes a space, which no unit's name holds.
+  std::string name(words.begin, words.end);
+  for (char& c : name)
+    if (c == 0) c = ' ';
+  h.unit_known = axis_unit_of_name(name.c_str(), h.unit);
 }
 
 void state_q(file_header& h, length_kind q, str_range words) {

@@ -194,6 +194,16 @@ TEST(file_header_test, stated_units_and_wavelengths) {
   }
 }
 
+// A bank line read whole, NUL bytes and all: still GSAS's, still refused by its own words.
+TEST(file_header_test, bank_line_with_nul_bytes) {
+  file_header h;
+  const std::string text("Si\nBANK 1 2 2 C\0\0ONS\n1 2\n", 25);
+  read(text, 0, h);
+  EXPECT_TRUE(h.states_unit);
+  EXPECT_FALSE(h.unit_known);
+  EXPECT_EQ(unit_of(h), std::string("BANK 1 2 2 C\0\0ONS", 17));
+}
+
 TEST(file_header_test, checks_against_the_command_line) {
   const char* q_a = "# Wavelength: 4.066e-11 m\n# q_A^-1 I\n1 2\n";
   struct {
