@@ -1,6 +1,5 @@
 #include "app/convert_file.h"
 
-#include <cstdio>
 #include <string>
 
 #include "convert/file_header.h"
@@ -8,6 +7,7 @@
 #include "convert/output_name.h"
 #include "core/char_set.h"
 #include "core/except_3.h"
+#include "core/format_buffers.h"
 #include "core/paths.h"
 #include "input/file_reader.h"
 #include "output/file_writer.h"
@@ -44,11 +44,7 @@ void read_own_header(prepared_file& f) {
   f.reader->set_text(f.reader->content.text.data);
 }
 
-std::string number_text(double value) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
+std::string number_text(double value) { return format_double("%.6g", value); }
 
 // A file converted without -strict whose data look wrong: one line on standard error per kind,
 // with the likely cause and the switch that helps.

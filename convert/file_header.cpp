@@ -2,13 +2,13 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 
 #include "core/char_set.h"
 #include "core/except_3.h"
+#include "core/format_buffers.h"
 #include "core/general_format.h"
 #include "core/sstring.h"
 #include "input/file_reader.h"
@@ -383,11 +383,7 @@ void reset(file_header& h) {
 
 // ---- Messages ----
 
-std::string number_text(double value) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
+std::string number_text(double value) { return format_double("%.6g", value); }
 
 std::string count_text(int32_t n) { return std::to_string(n); }
 

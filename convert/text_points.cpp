@@ -159,38 +159,24 @@ void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<tex
 
 void read_piece_points(const text_piece& piece, const conversion& settings,
                        const point_physics& physics, piece_faults& faults, rescale_sums* sums) {
-  piece_counts found;  // what next_point counts; the warnings take theirs from the lines
+  piece_counts found;  // next_point counts into it; the warnings take their counts from the lines
   const int32_t per_point = settings.values_per_point();
   const char* p = first_point(piece, per_point);
   for (;;) {
     p = skip_white_text(p);
     if (*p == 0 || p >= piece.end) break;
     const char* q_token = p;
-    const char* intensity_token = nullptr;
     double v[3] = {0, 0, 0};
-    if (!settings.strict) {
+    if (!settings.strict)
       next_point(p, per_point, v, found);
-    } else {
-      for (int32_t j = 0; j < per_point; ++j) {
-        p = skip_white_text(p);
-        if (*p == 0) {
-          faults.cut_short = true;
-          break;
-        }
-        if (!whole_number(p, find_token_end(p))) {
-          faults.word = p;
-          return;
-        }
-        if (j == 1) intensity_token = p;
-        v[j] = next_value(p);
-      }
-    }
+    else if (!read_point_values(p, per_point, true, faults, v))
+      return;
     double theta = physics.theta(v[0]);
-    if (std::isnan(theta)) ++found.no_angle;
     if (settings.strict && std::isnan(theta) && faults.no_angle == nullptr)
       faults.no_angle = q_token;
+    // Under -strict every value is a whole token, so the intensity is the token after Q.
     if (settings.strict && !std::isfinite(v[1]) && faults.non_finite == nullptr)
-      faults.non_finite = intensity_token;
+      faults.non_finite = skip_white_text(find_token_end(q_token));
     if (sums != nullptr)
       sums->add(point_physics::two_theta_deg(theta), v[1], physics.jacobian(theta) * v[1]);
   }

@@ -11,8 +11,8 @@ touch scans/run1.xy si_q.xy
 
 # shellcheck source=/dev/null
 . "$completion"
-spec=$(complete -p ravelmap)
-function=${spec#*-F }
+registered=$(complete -p ravelmap)
+function=${registered#*-F }
 function=${function%% *}
 
 status=0
