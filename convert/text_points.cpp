@@ -5,6 +5,7 @@
 #include "core/char_set.h"
 #include "core/except_3.h"
 #include "core/format_buffers.h"
+#include "core/team.h"
 #include "input/file_reader.h"
 #include "input/number_text.h"
 
@@ -148,8 +149,7 @@ void cut_pieces(const char* text, int64_t length, int32_t threads, dyn_array<tex
   if (pieces.count == 0) pieces.push_back(text_piece{text_end, text_end, 0});
   int32_t n = pieces.count;
   dyn_array<int64_t> counts(n);
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
-  for (int32_t i = 0; i < n; ++i) counts[i] = count_values(pieces[i].begin, pieces[i].end);
+  team_for(n, threads, [&](int32_t i) { counts[i] = count_values(pieces[i].begin, pieces[i].end); });
   int64_t before = 0;
   for (int32_t i = 0; i < n; ++i) {
     pieces[i].values_before = before;
@@ -200,9 +200,9 @@ void read_text_points(file_reader& reader, int64_t length, const conversion& set
       read_piece_points(points.pieces[i], settings, physics, faults[i], &sums);
     points.scale = sums.scale();
   } else {
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
-    for (int32_t i = 0; i < n; ++i)
+    team_for(n, threads, [&](int32_t i) {
       read_piece_points(points.pieces[i], settings, physics, faults[i], nullptr);
+    });
   }
   if (settings.strict) raise_first_fault(faults, reader, length);
 }

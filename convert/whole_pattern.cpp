@@ -11,6 +11,7 @@
 #include "core/char_set.h"
 #include "core/except_3.h"
 #include "core/general_format.h"
+#include "core/team.h"
 #include "input/file_reader.h"
 #include "input/number_text.h"
 #include "output/file_writer.h"
@@ -250,14 +251,13 @@ void read_whole_pattern(file_reader& reader, int64_t length, const conversion& s
   dyn_array<int64_t> without_value(n);
   dyn_array<piece_counts> found(n);
   dyn_array<int64_t> end(n);  // where each piece's points ended, when placing
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1) if (n > 1)
-  for (int32_t i = 0; i < n; ++i) {
+  team_for(n, threads, [&](int32_t i) {
     column_sink sink{whole, intensity_read, place, first[i], first[i + 1], 0, piece_counts()};
     read_piece(points.pieces[i], settings, change, made_sigma, faults[i], sink);
     without_value[i] = sink.without_value;
     found[i] = sink.found;
     end[i] = sink.at;
-  }
+  });
   if (place) close_gaps(first, end, n, whole, intensity_read);
   if (settings.strict) {
     sstring cause;
@@ -280,11 +280,15 @@ void read_whole_pattern(file_reader& reader, int64_t length, const conversion& s
     const double scale = sums.scale();
     const double sigma_scale = std::fabs(scale);
     const bool scale_sigma = whole.sigma.count > 0;
-#pragma omp parallel for num_threads(threads) schedule(static) if (n > 1)
-    for (int32_t j = 0; j < count; ++j) {
-      whole.intensity[j] *= scale;
-      if (scale_sigma) whole.sigma[j] *= sigma_scale;
-    }
+    // In as many parts as the points were read in, each a run of points.
+    team_for(n, threads, [&](int32_t part) {
+      const int32_t begin = static_cast<int32_t>(int64_t{count} * part / n);
+      const int32_t stop = static_cast<int32_t>(int64_t{count} * (part + 1) / n);
+      for (int32_t j = begin; j < stop; ++j) {
+        whole.intensity[j] *= scale;
+        if (scale_sigma) whole.sigma[j] *= sigma_scale;
+      }
+    });
   }
   if (settings.step <= 0) {
     // Under -auto a point without a value leaves no line; GSAS and FullProf read no "nan", and a

@@ -1,11 +1,9 @@
 #pragma once
-// Work made ahead on a team of OpenMP threads and taken in order on the calling thread:
+// Work made ahead on a team of OpenMP threads (team_run's) and taken in order on the calling thread:
 // make(i) runs for each i in [0, n) on any thread of the team, at most `window` items ahead of
 // the last one taken; take(i) runs on thread 0 only, in the order of i, each after its make.
 // take returns false to stop: no later take runs, and makes under way finish first. Neither
 // may throw (nothing may leave a parallel region). The caller keeps the items, by i % window.
-
-#include <omp.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 #include <mutex>
 
 #include "core/own_line.h"
+#include "core/team.h"
 
 // The state shared by the team of one ordered_work call. Any thread claims the next item by
 // advancing `next` and marks it in `made` once made; only thread 0 writes `taken` and `stop`.
@@ -118,9 +117,8 @@ void ordered_work(int32_t n, int32_t threads, int32_t window, make_fn&& make, ta
   w.batch = window >= 8 ? window / 4 : 1;
   w.made.reset(new own_line<std::atomic<int32_t>>[window]);
   for (int32_t s = 0; s < window; ++s) w.made[s].value.store(0);
-#pragma omp parallel num_threads(threads)
-  {
-    if (omp_get_thread_num() == 0) {
+  team_run(threads, [&](int32_t thread, int32_t) {
+    if (thread == 0) {
       for (int32_t i = 0; i < n; ++i) {
         w.wait_for(i, make);
         // A stopping take leaves `taken` as it was: its slot and the ones before it stay the
@@ -132,5 +130,5 @@ void ordered_work(int32_t n, int32_t threads, int32_t window, make_fn&& make, ta
     } else {
       w.make_all(make);
     }
-  }
+  });
 }

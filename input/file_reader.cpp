@@ -7,6 +7,7 @@
 
 #include "core/except_3.h"
 #include "core/format_buffers.h"
+#include "core/team.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -134,13 +135,12 @@ size_t file_reader::read_shared(char* p, int32_t n) {
   // each) and the copy out of the page cache are shared out.
   const int32_t parts = load_threads * 4;
   std::atomic<int64_t> read{0};
-#pragma omp parallel for num_threads(load_threads) schedule(static)
-  for (int32_t k = 0; k < parts; ++k) {
+  team_for(parts, load_threads, [&](int32_t k) {
     int64_t begin = int64_t{n} * k / parts;
     int64_t end = int64_t{n} * (k + 1) / parts;
     size_t got = platform::read_at(stream, p + begin, static_cast<size_t>(end - begin), begin);
     read.fetch_add(static_cast<int64_t>(got), std::memory_order_relaxed);
-  }
+  });
   return static_cast<size_t>(read.load());
 }
 
@@ -156,20 +156,19 @@ void file_reader::clean_text(int32_t n) {
     int32_t parts = load_threads * 4;
     std::atomic<int32_t> first_mark{n};
     bool hash = (mode_bits & hash_comments) != 0;
-#pragma omp parallel for num_threads(load_threads) schedule(static)
-    for (int32_t k = 0; k < parts; ++k) {
+    team_for(parts, load_threads, [&](int32_t k) {
       int32_t begin = static_cast<int32_t>(int64_t{n} * k / parts);
       int32_t end = static_cast<int32_t>(int64_t{n} * (k + 1) / parts);
       clean_bytes(p + begin, end - begin, blank_cr);
-      if (!strip || begin >= first_mark.load(std::memory_order_relaxed)) continue;
+      if (!strip || begin >= first_mark.load(std::memory_order_relaxed)) return;
       int32_t offset = first_comment_mark(p + begin, end - begin, hash);
-      if (offset == end - begin) continue;
+      if (offset == end - begin) return;
       int32_t mark = begin + offset;
       int32_t seen = first_mark.load(std::memory_order_relaxed);
       while (mark < seen &&
              !first_mark.compare_exchange_weak(seen, mark, std::memory_order_relaxed)) {
       }
-    }
+    });
     strip_from = first_mark.load(std::memory_order_relaxed);
   } else {
     clean_bytes(p, n, blank_cr);

@@ -1,0 +1,130 @@
+#include "core/team.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+namespace {
+
+// The steps handed to one kept team. Thread 0 (the keeper) writes `job`, `count`, `busy` and
+// `step` under `lock` and signals `step_ready`; each other thread sees the new `step`, runs its
+// share and, under `lock`, counts itself out of `busy`, the last one signalling `step_done`.
+// `ending` (set by thread 0 under `lock`) sends them out of the region.
+struct team_state {
+  int32_t size = 1;
+  std::mutex lock;
+  std::condition_variable step_ready;
+  std::condition_variable step_done;
+  const team_job* job = nullptr;
+  int32_t count = 0;
+  int32_t busy = 0;
+  int64_t step = 0;
+  bool ending = false;
+
+  void serve(int32_t t) {
+    int64_t seen = 0;
+    for (;;) {
+      const team_job* now;
+      int32_t n;
+      {
+        std::unique_lock<std::mutex> held(lock);
+        while (step == seen && !ending) step_ready.wait(held);
+        if (step == seen) return;
+        seen = step;
+        now = job;
+        n = count;
+      }
+      if (t < n) (*now)(t, n);
+      std::lock_guard<std::mutex> held(lock);
+      if (--busy == 0) step_done.notify_one();
+    }
+  }
+
+  void run(int32_t threads, const team_job& work) {
+    const int32_t n = std::min(threads, size);
+    {
+      std::lock_guard<std::mutex> held(lock);
+      job = &work;
+      count = n;
+      busy = size - 1;
+      ++step;
+    }
+    step_ready.notify_all();
+    work(0, n);
+    std::unique_lock<std::mutex> held(lock);
+    while (busy > 0) step_done.wait(held);
+  }
+
+  void end() {
+    {
+      std::lock_guard<std::mutex> held(lock);
+      ending = true;
+    }
+    step_ready.notify_all();
+  }
+};
+
+// The team the calling thread keeps and may hand a step now; null on every other thread, and
+// while a step of it is under way.
+thread_local team_state* kept = nullptr;
+
+}  // namespace
+
+void keep_team(int32_t threads, const std::function<void()>& body) {
+  if (threads <= 1) {
+    body();
+    return;
+  }
+  team_state state;
+  std::exception_ptr failure;
+#pragma omp parallel num_threads(threads)
+  {
+    if (omp_get_thread_num() == 0) {
+      state.size = omp_get_num_threads();
+      team_state* outer = kept;
+      kept = &state;
+      try {
+        body();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      kept = outer;
+      state.end();
+    } else {
+      state.serve(omp_get_thread_num());
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void team_run(int32_t threads, const team_job& job) {
+  if (threads <= 1) {
+    job(0, 1);
+    return;
+  }
+  team_state* team = kept;
+  if (team != nullptr) {
+    // A step that asks for a team itself gets a region of its own (of one thread: not nested).
+    kept = nullptr;
+    team->run(threads, job);
+    kept = team;
+    return;
+  }
+#pragma omp parallel num_threads(threads)
+  job(omp_get_thread_num(), omp_get_num_threads());
+}
+
+void team_for(int32_t n, int32_t threads, const std::function<void(int32_t)>& body) {
+  if (n <= 1 || threads <= 1) {
+    for (int32_t i = 0; i < n; ++i) body(i);
+    return;
+  }
+  std::atomic<int32_t> next{0};
+  team_run(std::min(threads, n), [&](int32_t, int32_t) {
+    for (int32_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) body(i);
+  });
+}
