@@ -14,14 +14,19 @@
 #include "convert/listed_inputs.h"
 #include "convert/output_name.h"
 #include "core/except_3.h"
+#include "core/gate.h"
 #include "core/ordered_work.h"
 #include "core/paths.h"
+#include "core/team.h"
 #include "core/thread_count.h"
 #include "output/file_writer.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
 
 namespace {
+
+// Threads that create new outputs at once.
+constexpr int32_t creators = 4;
 
 // Files up to this size (1 MiB) are read and formatted ahead whole, by one worker each; a larger
 // one gets every thread to itself when its turn comes.
@@ -109,14 +114,16 @@ void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const c
     const int32_t n = std::min(facts_per_part, names.count - start);
     std::vector<listed_facts> facts(static_cast<size_t>(n));
     std::atomic<bool> failed{false};
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 64)
-    for (int32_t k = 0; k < n; ++k) {
+    // In runs of 64 names: one name is too little work to share out alone.
+    const int32_t runs = (n + 63) / 64;
+    team_for(runs, threads, [&](int32_t run) {
       try {
-        look_up_listed(dir, names[start + k], settings, facts[static_cast<size_t>(k)]);
+        for (int32_t k = run * 64; k < std::min(n, run * 64 + 64); ++k)
+          look_up_listed(dir, names[start + k], settings, facts[static_cast<size_t>(k)]);
       } catch (...) {
         failed.store(true);
       }
-    }
+    });
     if (failed.load()) throw std::bad_alloc();
     for (int32_t k = 0; k < n; ++k) {
       const int32_t i = start + k;
@@ -140,12 +147,13 @@ void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const c
 // is never written over, and held until its turn, so that an interrupt removes it. False, with
 // nothing made or left, when the output exists, cannot be made or held, or is not written whole:
 // the file is then written in its turn, as any other, with the errors of that.
-bool write_ahead(prepared_file& f, int32_t& held) {
+bool write_ahead(prepared_file& f, int32_t& held, gate& creating) {
   const conversion& settings = f.settings;
   if (lands_on_input(f.input, f.output, settings) || replaces_in_place(f.input, f.output, settings))
     return false;
   // A refusal is the turn's to show.
   if (settings.listed != nullptr && settings.listed->replaced_by(f.output) != nullptr) return false;
+  inside_gate in(creating);
   file_writer writer;
   if (!writer.open_new(f.output.range())) return false;
   held = platform::hold_side_file(f.output.data);
@@ -209,6 +217,9 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
   // Outputs are made ahead only where every one of the window can be held, besides the listing
   // and a side file in place.
   const bool ahead = platform::side_file_room() >= window + 2;
+  // The system makes the files of one folder one at a time (it locks the folder for each): a
+  // few threads keep it busy, and every one more spins on that lock instead of converting.
+  gate creating(creators);
   int32_t start = 0;
   while (start < names.count) {
     std::unique_ptr<std::unique_ptr<slot>[]> slots(new std::unique_ptr<slot>[window]);
@@ -227,7 +238,7 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
             check_input(settings, 1, s->f);
             make_lines(settings, s->f);
             s->made_ahead = true;
-            if (ahead && !shared[i]) s->written_ahead = write_ahead(s->f, s->held);
+            if (ahead && !shared[i]) s->written_ahead = write_ahead(s->f, s->held, creating);
           } catch (except_3* e) {
             s->error = e;
           } catch (...) {
