@@ -14,7 +14,6 @@
 #include "convert/listed_inputs.h"
 #include "convert/output_name.h"
 #include "core/except_3.h"
-#include "core/gate.h"
 #include "core/ordered_work.h"
 #include "core/paths.h"
 #include "core/team.h"
@@ -24,9 +23,6 @@
 #include "platform/signals.h"
 
 namespace {
-
-// Threads that create new outputs at once.
-constexpr int32_t creators = 4;
 
 // Files up to this size (1 MiB) are read and formatted ahead whole, by one worker each; a larger
 // one gets every thread to itself when its turn comes.
@@ -142,41 +138,78 @@ void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const c
   }
 }
 
-// Writes the lines made ahead into the file's output when no file has that name yet, on the
-// worker that made them: the output is made exclusively, so that a file that appears meanwhile
-// is never written over, and held until its turn, so that an interrupt removes it. False, with
-// nothing made or left, when the output exists, cannot be made or held, or is not written whole:
-// the file is then written in its turn, as any other, with the errors of that.
-bool write_ahead(prepared_file& f, int32_t& held, gate& creating) {
-  const conversion& settings = f.settings;
-  if (lands_on_input(f.input, f.output, settings) || replaces_in_place(f.input, f.output, settings))
+void write_made_lines(prepared_file& f, file_writer& writer) {
+  if (f.output_header.text_length() > 0)
+    writer.write_through(f.output_header.text.data,
+                         static_cast<int32_t>(f.output_header.text_length()));
+  writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
+}
+
+// Writes the output whole with no name yet, then names it, exclusively, and holds it. False,
+// with nothing left, when the name is taken, cannot be given or held, or the file cannot take
+// the lines.
+bool write_unnamed(prepared_file& f, file_writer& writer, int32_t& held) {
+  bool named = false;
+  try {
+    write_made_lines(f, writer);
+    named = writer.finish_unnamed();
+  } catch (except_3* e) {
+    delete e;
+  }
+  if (!named) {
+    writer.close();
     return false;
-  // A refusal is the turn's to show.
-  if (settings.listed != nullptr && settings.listed->replaced_by(f.output) != nullptr) return false;
-  inside_gate in(creating);
-  file_writer writer;
+  }
+  held = platform::hold_side_file(f.output.data);
+  if (held >= 0) return true;
+  platform::remove_file(f.output.data);
+  return false;
+}
+
+// Makes the output, exclusively, holds it, and writes it. False, with nothing left, when the
+// name is taken, the file cannot be made or held, or cannot take the lines.
+bool write_new(prepared_file& f, file_writer& writer, int32_t& held) {
   if (!writer.open_new(f.output.range())) return false;
   held = platform::hold_side_file(f.output.data);
   bool written = held >= 0;
   if (written) {
     try {
-      if (f.output_header.text_length() > 0)
-        writer.write_through(f.output_header.text.data,
-                             static_cast<int32_t>(f.output_header.text_length()));
-      writer.write_through(f.lines.bytes.data, f.lines.bytes.count);
+      write_made_lines(f, writer);
       writer.finish();
     } catch (except_3* e) {
       delete e;
       written = false;
     }
   }
-  if (!written) {
-    writer.close();
-    platform::remove_file(f.output.data);
-    platform::release_side_file(held);
-    held = -1;
+  if (written) return true;
+  writer.close();
+  platform::remove_file(f.output.data);
+  platform::release_side_file(held);
+  held = -1;
+  return false;
+}
+
+// Writes the lines made ahead into the file's output when no file has that name yet, on the
+// worker that made them: the output is made exclusively, so that a file that appears meanwhile
+// is never written over, and held until its turn, so that an interrupt removes it. Where the
+// system allows, it is written with no name and named once whole: no one sees it half-written,
+// an interrupt meanwhile leaves nothing, and the folder is locked only for the naming. False,
+// with nothing made or left, when the output exists, cannot be made or held, or is not written
+// whole: the file is then written in its turn, as any other, with the errors of that.
+bool write_ahead(prepared_file& f, int32_t& held) {
+  const conversion& settings = f.settings;
+  if (lands_on_input(f.input, f.output, settings) || replaces_in_place(f.input, f.output, settings))
     return false;
-  }
+  // A refusal is the turn's to show.
+  if (settings.listed != nullptr && settings.listed->replaced_by(f.output) != nullptr) return false;
+  // An output there already is written over in its turn: no lines written twice for it.
+  platform::file_id id;
+  if (platform::look_at_name(f.output.data, id) != platform::name_kind::none) return false;
+  file_writer writer;
+  const bool written = writer.open_unnamed(f.output.range())
+                           ? write_unnamed(f, writer, held)
+                           : write_new(f, writer, held);
+  if (!written) return false;
   // Only the console line and the warnings are left for its turn.
   note_warnings(f);
   f.reader.reset();
@@ -217,9 +250,6 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
   // Outputs are made ahead only where every one of the window can be held, besides the listing
   // and a side file in place.
   const bool ahead = platform::side_file_room() >= window + 2;
-  // The system makes the files of one folder one at a time (it locks the folder for each): a
-  // few threads keep it busy, and every one more spins on that lock instead of converting.
-  gate creating(creators);
   int32_t start = 0;
   while (start < names.count) {
     std::unique_ptr<std::unique_ptr<slot>[]> slots(new std::unique_ptr<slot>[window]);
@@ -238,7 +268,7 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
             check_input(settings, 1, s->f);
             make_lines(settings, s->f);
             s->made_ahead = true;
-            if (ahead && !shared[i]) s->written_ahead = write_ahead(s->f, s->held, creating);
+            if (ahead && !shared[i]) s->written_ahead = write_ahead(s->f, s->held);
           } catch (except_3* e) {
             s->error = e;
           } catch (...) {

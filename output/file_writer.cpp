@@ -6,6 +6,7 @@
 
 #include "core/char_set.h"
 #include "core/except_3.h"
+#include "core/paths.h"
 #include "core/string_out.h"
 #include "platform/file_system.h"
 
@@ -35,6 +36,27 @@ int file_writer::open_new(str_range name_text) {
   int opened = open(0);
   unbuffer();
   return opened;
+}
+
+int file_writer::open_unnamed(str_range name_text) {
+  set_name(name_text);
+  set_mode("wb");
+  system_separators(name);
+  stream = platform::create_unnamed_file(name.data);
+  unbuffer();
+  return stream != nullptr ? 1 : 0;
+}
+
+bool file_writer::finish_unnamed() {
+  bool ok = write_out_all();
+  ok = platform::flush_file(stream) == 0 && !platform::stream_failed(stream) && ok;
+  const bool named = ok && platform::name_unnamed_file(stream, name.data);
+  ok = platform::close_file(stream) == 0 && ok;
+  stream = nullptr;
+  if (ok) return named;
+  // Named but not whole: the name is this writer's own, made a moment ago.
+  if (named) platform::remove_file(name.data);
+  raise_write_error();
 }
 
 bool file_writer::write_bytes(const char* p, int32_t n) {

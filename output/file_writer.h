@@ -32,6 +32,14 @@ class file_writer : public file_out, public out_buffer {
   // set_name, then creates the file, exclusively: 0, with nothing reported or raised, when the
   // name is taken (or cannot be made), so that no file made meanwhile is written over.
   int open_new(str_range name_text);
+  // set_name, then makes the file with no name yet in that name's folder (create_unnamed_file),
+  // for finish_unnamed to name once whole: 0, with nothing made, reported or raised, where the
+  // system makes no such file.
+  int open_unnamed(str_range name_text);
+  // Writes out everything, gives the file of open_unnamed its name, exclusively, and closes:
+  // false, with nothing raised and nothing left, when the name is taken or cannot be given.
+  // Raises " Cannot write file NAME", with nothing left, when the file did not take it all.
+  bool finish_unnamed();
   // Writes out everything, cuts off what is left of an older, longer file and closes, raising
   // " Cannot write file NAME" when the file did not take all of it. The way to end a file
   // whose loss would matter; close and the destructor only try.

@@ -22,6 +22,13 @@ FILE* open_file_to_rewrite(const char* name);
 // Creates a new file for writing, exclusively: fails (errno EEXIST) when anything has that name,
 // a symbolic link included, so that no file or link made meanwhile is ever written over.
 FILE* create_new_file(const char* name);
+// Creates a file with no name yet in the folder of `name`, for writing, to be named once whole by
+// name_unnamed_file: until then no one sees it, and it is gone when closed or when the process
+// dies. Null, with nothing made, where the system makes no such file (then create_new_file).
+FILE* create_unnamed_file(const char* name);
+// Gives the file of create_unnamed_file its name, exclusively, as create_new_file makes one:
+// false (errno EEXIST) when anything has that name, or when the system cannot name it.
+bool name_unnamed_file(FILE* stream, const char* name);
 // Flushes, then cuts a regular file at the offset the system has written to, so that it holds
 // exactly the bytes written through the stream since the open. 0 on success; a file that is
 // not regular, or no longer than that, is left alone.

@@ -108,6 +108,34 @@ FILE* create_new_file(const char* name) {
   return f;
 }
 
+FILE* create_unnamed_file(const char* name) {
+#ifdef O_TMPFILE
+  if (fault_due(io_call::open)) return nullptr;
+  std::string path = posix_name(name);
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) ::close(fd);
+  return f;
+#else
+  (void)name;
+  return nullptr;
+#endif
+}
+
+bool name_unnamed_file(FILE* stream, const char* name) {
+  if (std::fflush(stream) != 0) return false;
+  std::string target = posix_name(name);
+  char by_number[64];
+  std::snprintf(by_number, sizeof by_number, "/proc/self/fd/%d", fileno(stream));
+  if (linkat(AT_FDCWD, by_number, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  // Without /proc, by the descriptor itself (which older systems allow only to privileged users).
+  return linkat(fileno(stream), "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;
+}
+
 size_t read_at(FILE* stream, void* buffer, size_t size, int64_t offset) {
   if (fault_due(io_call::read)) return 0;
   int fd = fileno(stream);

@@ -62,6 +62,14 @@ FILE* create_new_file(const char* name) {
   return f;
 }
 
+// The system keeps no file without a name: every new file is made by create_new_file.
+FILE* create_unnamed_file(const char*) { return nullptr; }
+
+bool name_unnamed_file(FILE*, const char*) {
+  errno = ENOSYS;
+  return false;
+}
+
 size_t read_at(FILE* stream, void* buffer, size_t size, int64_t offset) {
   if (fault_due(io_call::read)) return 0;
   HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));

@@ -367,3 +367,45 @@ TEST(file_writer_test, room_and_commit) {
   f.w.finish();
   EXPECT_EQ(f.folder.read("out.xy"), expected);
 }
+
+// A file made with no name is seen only once whole, under its name; a name taken meanwhile keeps
+// its file; a write that fails leaves nothing. Where the system makes no unnamed file, nothing is
+// made and the caller creates the file by name.
+TEST(file_writer_test, unnamed_file_is_named_only_when_whole) {
+  temp_folder folder;
+  const std::string name = folder.at("out.xy");
+  file_writer w;
+  if (!w.open_unnamed(name.c_str())) GTEST_SKIP() << "no unnamed files here";
+  w.put_text("1 2\n");
+  EXPECT_TRUE(folder.names().empty());
+  EXPECT_TRUE(w.finish_unnamed());
+  EXPECT_EQ(w.stream, nullptr);
+  EXPECT_EQ(folder.read("out.xy"), "1 2\n");
+  // As a file created by name: the umask's permissions.
+  temp_folder other;
+  file_writer by_name;
+  ASSERT_TRUE(by_name.open_new(other.at("out.xy").c_str()));
+  by_name.finish();
+  EXPECT_EQ(std::filesystem::status(name).permissions(),
+            std::filesystem::status(other.at("out.xy")).permissions());
+
+  // The name is taken now: this file goes, that one stays.
+  file_writer late;
+  ASSERT_TRUE(late.open_unnamed(name.c_str()));
+  late.put_text("3 4\n");
+  EXPECT_FALSE(late.finish_unnamed());
+  EXPECT_EQ(folder.read("out.xy"), "1 2\n");
+
+  for (platform::io_call call : {platform::io_call::write, platform::io_call::flush}) {
+    temp_folder fresh;
+    file_writer failing;
+    ASSERT_TRUE(failing.open_unnamed(fresh.at("out.xy").c_str()));
+    failing.put_text("5 6\n");
+    platform::inject_fault(call, 1, false);
+    std::string raised = raised_text([&] { failing.finish_unnamed(); });
+    platform::inject_fault(call, 0, false);
+    EXPECT_EQ(raised, " Cannot write file " + as_shown(fresh.at("out.xy")));
+    EXPECT_EQ(failing.stream, nullptr);
+    EXPECT_TRUE(fresh.names().empty());
+  }
+}
