@@ -232,17 +232,11 @@ struct slot {
 
 }  // namespace
 
-void convert_files(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
-                   int32_t threads) {
-  // The listing is made: the folder of the run is known and does not change.
-  keep_current_dir();
-  if (threads <= 1) {
-    for (int32_t i = 0; i < names.count; ++i) convert_file(dir, names[i], settings, 1);
-    return;
-  }
-  // The teams below (ordered_work's, and convert_file's for a large file) get the thread count
-  // they name, not the default team of one that dynamic sizing holds them to.
-  named_team_sizes sizes;
+namespace {
+
+// The files in order on the kept team of `threads`.
+void convert_on_team(const sstring& dir, const dyn_array<sstring>& names,
+                     const conversion& settings, int32_t threads) {
   dyn_array<bool> dependent(names.count);
   dyn_array<bool> shared(names.count);
   find_dependent(dir, names, settings, threads, dependent, shared);
@@ -324,4 +318,20 @@ void convert_files(const sstring& dir, const dyn_array<sstring>& names, const co
     convert_file(dir, names[whole_team_file], settings, threads);
     start = whole_team_file + 1;
   }
+}
+
+}  // namespace
+
+void convert_files(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
+                   int32_t threads) {
+  // The listing is made: the folder of the run is known and does not change.
+  keep_current_dir();
+  if (threads <= 1) {
+    for (int32_t i = 0; i < names.count; ++i) convert_file(dir, names[i], settings, 1);
+    return;
+  }
+  // The team gets the thread count it names, not the default team of one that dynamic sizing
+  // holds it to; it sleeps wherever thread 0 works alone, a large file's steps included.
+  named_team_sizes sizes;
+  keep_team(threads, [&] { convert_on_team(dir, names, settings, threads); });
 }

@@ -75,7 +75,8 @@ thread_local team_state* kept = nullptr;
 }  // namespace
 
 void keep_team(int32_t threads, const std::function<void()>& body) {
-  if (threads <= 1) {
+  // A team kept already serves body's steps too.
+  if (threads <= 1 || kept != nullptr) {
     body();
     return;
   }
@@ -85,14 +86,13 @@ void keep_team(int32_t threads, const std::function<void()>& body) {
   {
     if (omp_get_thread_num() == 0) {
       state.size = omp_get_num_threads();
-      team_state* outer = kept;
       kept = &state;
       try {
         body();
       } catch (...) {
         failure = std::current_exception();
       }
-      kept = outer;
+      kept = nullptr;
       state.end();
     } else {
       state.serve(omp_get_thread_num());

@@ -5,7 +5,7 @@
 // threads sleep on a condition between steps instead, and the run time sees one region.
 //
 // keep_team(threads, body) runs body() on the calling thread while a team of `threads` waits for
-// steps. team_run(threads, job) runs job(t, count) once on each of `count` threads, t = 0 being
+// steps (the team the caller keeps already, when it keeps one). team_run(threads, job) runs job(t, count) once on each of `count` threads, t = 0 being
 // the calling thread, and returns when all are done: on the kept team when the caller is the
 // thread that keeps one and no step is under way, else in a parallel region of its own. A job
 // must not throw (nothing may leave a parallel region); body may.
