@@ -67,7 +67,13 @@ TEST(team_test, a_step_inside_a_step_and_ordered_work_run_on_the_kept_team) {
           return true;
         });
   });
+  // A team kept inside the kept one is that same team, all its threads.
+  std::atomic<int> again{0};
+  keep_team(threads, [&] {
+    keep_team(threads, [&] { team_run(threads, [&](int32_t, int32_t) { again.fetch_add(1); }); });
+  });
   EXPECT_EQ(inner.load(), threads);
+  EXPECT_EQ(again.load(), threads);
   EXPECT_EQ(team_size.load(), threads);
   ASSERT_EQ(order.size(), 200u);
   for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
