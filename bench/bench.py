@@ -1,12 +1,14 @@
 """The conversion's speed beside the tools a user would reach for instead.
 
 Run by bench/run.sh (see bench/README.md). Generates the inputs under bench/work/ (once), runs
-ravelmap with one thread and with all, optionally a baseline build of it, a plain C++ program
-with one thread and with all, numpy in two forms, an awk one-liner and cat several times each,
-interleaved, every run writing new files; checks that every output equals ravelmap's byte for
-byte; and prints the median wall times, each one over ravelmap's, the median CPU time (user and
-system, the tool's children included) and peak memory of every tool, the cost of overwriting
-existing outputs, and allocation counts.
+ravelmap with one thread and with all (also into a folder of its own), optionally a baseline
+build of it, a plain C++ program with one thread and with all, numpy in two forms, an awk
+one-liner, cat, and the file-system floor (ravelmap's outputs read and created again, nothing
+converted) with one thread and with all, several times each, interleaved, every run writing new
+files; checks that every output equals ravelmap's byte for byte; and prints the median wall
+times, each one over ravelmap's, the median CPU time (user and system, the tool's children
+included) and peak memory of every tool, the times of many files over the floor's, the cost of
+overwriting existing outputs, and allocation counts.
 Exit code 0 when all outputs agree, 1 otherwise; the speed targets are reported, not enforced.
 """
 import argparse
@@ -109,6 +111,8 @@ class case:
         self.folder = os.path.join(work, key)
         self.inputs = sorted(n for n in os.listdir(self.folder) if n.endswith(".dat"))
         self.out = {}
+        # ravelmap's outputs of the warm-up run, copied once: what the floor reads and writes.
+        self.reference = os.path.join(work, "ref-" + key)
 
     def input_bytes(self):
         return sum(os.path.getsize(os.path.join(self.folder, n)) for n in self.inputs)
@@ -116,12 +120,25 @@ class case:
     def largest_input(self):
         return max(os.path.getsize(os.path.join(self.folder, n)) for n in self.inputs)
 
-    def commands(self, work, ravelmap, baseline, peer_cpp, cores, peers, skip):
+    def copy_reference(self):
+        """Copies ravelmap's outputs (outside the clock) for the floor to read."""
+        shutil.rmtree(self.reference, ignore_errors=True)
+        os.makedirs(self.reference)
+        for name in self.inputs:
+            shutil.copyfile(os.path.join(self.folder, name + ".xy"),
+                            os.path.join(self.reference, name + ".xy"))
+
+    def commands(self, work, ravelmap, baseline, peer_cpp, floor_cpp, cores, peers, skip):
         switches = ["-correct"] if self.correct else []
         argv = [ravelmap, WAVELENGTH, "*.dat"] + switches
+        # The same run writing into a folder that holds only its outputs, as the C++ peer and
+        # the floor do, instead of next to the inputs (a folder with as many names again).
+        own = os.path.join(work, "out-" + self.key + "-ravelmap-%d" % cores)
         tools = {
             "ravelmap 1t": dict(argv=argv, env=threads_env(1), out=self.folder),
             "ravelmap %dt" % cores: dict(argv=argv, env=threads_env(cores), out=self.folder),
+            "ravelmap %dt -out" % cores: dict(argv=argv + ["-out", own], env=threads_env(cores),
+                                              out=own),
         }
         if baseline:
             tools["baseline 1t"] = dict(argv=[baseline] + argv[1:], env=threads_env(1),
@@ -149,6 +166,12 @@ class case:
             + self.inputs, out=self.out["awk"])
         tools["cat"] = dict(argv=["sh", "-c", CAT_LOOP, "sh", self.out["cat"]] + self.inputs,
                             out=self.out["cat"])
+        for threads in (1, cores):
+            tool = "floor %dt" % threads
+            self.out[tool] = os.path.join(work, "out-" + self.key + "-floor-%d" % threads)
+            tools[tool] = dict(argv=[floor_cpp, self.out[tool] + "/"]
+                               + [name + ".xy" for name in self.inputs],
+                               env=threads_env(threads), out=self.out[tool], cwd=self.reference)
         return {tool: command for tool, command in tools.items() if tool not in skip}
 
 
@@ -172,7 +195,7 @@ def run_once(command, folder, clear=None):
     # The previous run's output goes to disk first: writeback running during a run would be
     # timed as this tool's.
     os.sync()
-    cwd = command["out"] if command.get("copy_in") else folder
+    cwd = command["out"] if command.get("copy_in") else command.get("cwd", folder)
     # /usr/bin/time measures: a child of this process would start with Python's memory as its
     # peak, a child of time with time's few hundred KiB.
     usage = os.path.join(os.path.dirname(command["out"]), "usage.txt")
@@ -200,8 +223,8 @@ def compare_outputs(c, commands):
     """Names of tools whose files differ from ravelmap's, with the first difference shown."""
     bad = []
     for tool, command in commands.items():
-        if tool.startswith("ravelmap") or tool == "cat":
-            continue
+        if command["out"] == c.folder or tool == "cat":
+            continue  # ravelmap's own outputs, or copies of the inputs
         for name in c.inputs:
             mine = os.path.join(c.folder, name + ".xy")
             theirs = os.path.join(command["out"], name + ".xy")
@@ -262,6 +285,7 @@ def main():
     parser.add_argument("--baseline", help="another build of ravelmap, timed beside it")
     parser.add_argument("--count-allocations", required=True, help="the preload library")
     parser.add_argument("--peer-cpp", required=True, help="the plain C++ program")
+    parser.add_argument("--floor-cpp", required=True, help="the file-system floor program")
     parser.add_argument("--skip", default="", help="tools left out, e.g. 'numpy,awk'")
     parser.add_argument("--work", required=True)
     parser.add_argument("--runs", type=int, default=3)
@@ -281,11 +305,13 @@ def main():
     results = []
     for c in cases:
         peers = not (args.quick and c.key == "d")
-        commands = c.commands(work, args.ravelmap, args.baseline, args.peer_cpp, cores, peers,
-                              args.skip.split(","))
+        commands = c.commands(work, args.ravelmap, args.baseline, args.peer_cpp, args.floor_cpp,
+                              cores, peers, args.skip.split(","))
         say("%s: %d runs of each, interleaved" % (c.title, runs))
         for tool, command in commands.items():  # warms the caches, gives the outputs to compare
             run_once(command, c.folder, clear=c)
+            if tool == "ravelmap 1t" and any(t.startswith("floor ") for t in commands):
+                c.copy_reference()
         bad = compare_outputs(c, commands)
         if bad:
             failed = True
@@ -302,25 +328,35 @@ def main():
         # on a machine whose load changes from one minute to the next.
         ratios = {tool: statistics.median(t[r][0] / times["ravelmap 1t"][r][0] for r in range(runs))
                   for tool, t in times.items()}
-        results.append((c, medians, cpus, peaks, ratios))
+        results.append((c, medians, cpus, peaks, ratios, times))
 
     say("")
-    say("%-36s %-14s %9s %9s %9s %12s %s" % ("input", "tool", "wall s", "CPU s", "CPU/wall",
+    say("%-36s %-18s %9s %9s %9s %12s %s" % ("input", "tool", "wall s", "CPU s", "CPU/wall",
                                              "x ravelmap 1t", "peak MiB (x largest input)"))
-    for c, medians, cpus, peaks, ratios in results:
+    for c, medians, cpus, peaks, ratios, _ in results:
         size = c.largest_input()
         for i, (tool, median) in enumerate(medians.items()):
-            say("%-36s %-14s %9.4f %9.3f %9.2f %12.2f %9.1f (%.2f)" % (
+            say("%-36s %-18s %9.4f %9.3f %9.2f %12.2f %9.1f (%.2f)" % (
                 c.title if i == 0 else "", tool, median, cpus[tool], cpus[tool] / median,
                 ratios[tool], peaks[tool] / 1024.0, peaks[tool] * 1024.0 / size))
     say("")
-    for c, medians, _, _, _ in results:
+    for c, medians, _, _, _, times in results:
         one = medians["ravelmap 1t"]
         if "baseline 1t" in medians:
             say("  %s 1 thread: %.2fx faster than the baseline" % (c.title, medians["baseline 1t"] / one))
         for tool, median in medians.items():
             if tool.startswith("ravelmap ") and tool != "ravelmap 1t":
                 say("  %s %s: %.2fx the 1-thread run" % (c.title, tool, one / median))
+        floor = "floor %dt" % cores
+        if len(c.inputs) > 1 and floor in medians:
+            # Many files: what is left above the kernel's creation of the outputs in one folder.
+            for tool in ("c++ %dt" % cores, "ravelmap %dt" % cores, "ravelmap %dt -out" % cores):
+                if tool in medians:
+                    round_ratio = statistics.median(times[tool][r][0] / times[floor][r][0]
+                                                    for r in range(runs))
+                    say("  %s %s: %.2fx the %s time (%.4f s against %.4f s; each round's: "
+                        "%.2fx)" % (c.title, tool, medians[tool] / medians[floor], floor,
+                                    medians[tool], medians[floor], round_ratio))
 
     if "o" in args.only or args.only == "adbec":
         e = case(work, "e", CASES[3][1], False)

@@ -2,9 +2,9 @@
 # The benchmark in one command: bash bench/run.sh [--runs N] [--quick] [--only adbeco]
 #   [--baseline BINARY] [--skip TOOL,...]
 # Installs the peers it needs with apt-get when they are missing, builds ravelmap (Release),
-# the allocation counter, the plain C++ peer and the streaming prototype under bench/work/,
-# generates the inputs there once, and runs bench/bench.py. Everything it makes stays under
-# bench/work/, which git ignores.
+# the allocation counter, the plain C++ peer, the file-system floor and the streaming prototype
+# under bench/work/, generates the inputs there once, and runs bench/bench.py. Everything it
+# makes stays under bench/work/, which git ignores.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -33,6 +33,7 @@ cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVELMAP
 cmake --build "$work/build" --target ravelmap >/dev/null
 c++ -O2 -shared -fPIC "$here/count_allocations.cpp" -o "$work/libcount_allocations.so"
 c++ -std=c++17 -O2 -fopenmp "$here/peer_cpp.cpp" -o "$work/peer_cpp"
+c++ -std=c++17 -O2 -fopenmp "$here/floor_cpp.cpp" -o "$work/floor_cpp"
 cmake --build "$work/build" --target ravelmap_support ravelmap_startup >/dev/null
 c++ -std=c++17 -O3 -DNDEBUG -fopenmp -I"$root" "$here/proto_stream.cpp" \
   "$work/build/CMakeFiles/ravelmap_startup.dir/app/startup.cpp.o" \
@@ -40,4 +41,4 @@ c++ -std=c++17 -O3 -DNDEBUG -fopenmp -I"$root" "$here/proto_stream.cpp" \
 
 exec /usr/bin/python3 "$here/bench.py" --ravelmap "$work/build/ravelmap" \
   --count-allocations "$work/libcount_allocations.so" --peer-cpp "$work/peer_cpp" \
-  --work "$work" "$@"
+  --floor-cpp "$work/floor_cpp" --work "$work" "$@"
