@@ -6,6 +6,7 @@
 #include "core/dir_entry_line.h"
 #include "core/except_3.h"
 #include "core/paths.h"
+#include "core/thread_count.h"
 #include "input/file_reader.h"
 #include "input/tokens.h"
 #include "platform/file_system.h"
@@ -89,7 +90,7 @@ void leave_out_own_listing(const sstring& dir, const char* own_name, dyn_array<s
 
 }  // namespace
 
-void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir) {
+void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir, int32_t threads) {
   if (file_exists(listing_name)) platform::remove_file(listing_name);
   sstring bare_pattern;
   remove_double_quotes(pattern, bare_pattern);
@@ -102,7 +103,14 @@ void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir)
   platform::held_side_file held(own_name);
   string_out command;
   listing_command(bare_pattern, command, own_name);
-  if (!platform::write_directory_listing(command.text.data, bare_pattern.data, own_name)) {
+  bool written;
+  {
+    // The listing's team gets the count it names, not the default team of one.
+    named_team_sizes sizes;
+    written =
+        platform::write_directory_listing(command.text.data, bare_pattern.data, own_name, threads);
+  }
+  if (!written) {
     platform::remove_file(own_name);
     raise_error("Cannot write file", &shown_name);
   }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,8 +25,12 @@ namespace platform {
 
 namespace {
 
+// A listed name. The names are looked at side by side on a team: each thread writes the fields
+// after `name` of its own entries only, and they are read once the team has ended.
 struct entry {
   std::string name;
+  std::string lowered;  // the name in the C locale's lower case, for the order
+  int rank = 2;         // "." and ".." before every other name
   bool is_dir = false;
   int64_t size = 0;
   time_t mtime = 0;
@@ -53,14 +58,25 @@ bool matches(const char* pattern, const char* name) {
   return *pattern == 0;
 }
 
-std::string thousands(int64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  int lead = static_cast<int>(digits.size() % 3);
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (static_cast<int>(i) - lead) % 3 == 0) out += ',';
+// Folders of fewer names are looked at on one thread: a team costs more than it saves there.
+const size_t side_by_side_from = 512;
+
+// n with a comma before every group of three digits, right-aligned in `width` columns.
+void put_thousands(std::string& out, int64_t n, size_t width) {
+  char digits[24];
+  size_t count = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+  size_t lead = count % 3;
+  size_t shown = count + (count - 1) / 3;
+  if (shown < width) out.append(width - shown, ' ');
+  for (size_t i = 0; i < count; ++i) {
+    if (i != 0 && (i + 3 - lead) % 3 == 0) out += ',';
     out += digits[i];
   }
+}
+
+std::string thousands(int64_t n) {
+  std::string out;
+  put_thousands(out, n, 0);
   return out;
 }
 
@@ -79,18 +95,40 @@ bool cannot_carry(const std::string& name) {
 // The C locale's tolower, which the process keeps, without a call for every letter compared.
 int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
+void set_order_keys(entry& e) {
+  e.rank = e.name == "." ? 0 : e.name == ".." ? 1 : 2;
+  e.lowered = e.name;
+  for (char& c : e.lowered) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+}
+
 // NTFS order as dir shows it: "." and ".." first, then case-insensitive, ties in byte order.
+// Strings compare their bytes unsigned, a shorter one first where it is the other's start.
 bool listing_order(const entry& a, const entry& b) {
-  auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
-  if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
-  size_t n = std::min(a.name.size(), b.name.size());
-  for (size_t i = 0; i < n; ++i) {
-    int ca = ascii_lower(static_cast<unsigned char>(a.name[i]));
-    int cb = ascii_lower(static_cast<unsigned char>(b.name[i]));
-    if (ca != cb) return ca < cb;
-  }
-  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  if (a.rank != b.rank) return a.rank < b.rank;
+  int by_lowered = a.lowered.compare(b.lowered);
+  if (by_lowered != 0) return by_lowered < 0;
   return a.name < b.name;
+}
+
+// The size, time and kind of a name, looked at from the open folder: no path to build and walk
+// again for every name. A link that leads nowhere is shown as itself.
+void look_at(int folder, entry& e) {
+  struct stat st;
+  if (fstatat(folder, e.name.c_str(), &st, 0) == 0 ||
+      fstatat(folder, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    e.is_dir = S_ISDIR(st.st_mode);
+    e.size = static_cast<int64_t>(st.st_size);
+    e.mtime = st.st_mtime;
+  }
+}
+
+// Each look is a system call of its own that waits on the file system, so on a large folder the
+// team makes them side by side; every entry gets the same fields whatever the team's size.
+void look_at_all(int folder, std::vector<entry>& entries, int32_t threads) {
+  const int64_t n = static_cast<int64_t>(entries.size());
+  const bool team = threads > 1 && entries.size() >= side_by_side_from;
+#pragma omp parallel for num_threads(threads) schedule(static) if (team)
+  for (int64_t i = 0; i < n; ++i) look_at(folder, entries[static_cast<size_t>(i)]);
 }
 
 std::string absolute_folder(const std::string& folder) {
@@ -125,16 +163,41 @@ void appendf(std::string& out, const char* format, A... args) {
   out.append(big.data(), static_cast<size_t>(n));
 }
 
-void add_entry(std::string& out, const entry& e) {
-  struct tm t;
-  localtime_r(&e.mtime, &t);
-  int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
-  appendf(out, "%02d/%02d/%04d  %02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, hour,
-          t.tm_min, t.tm_hour < 12 ? "AM" : "PM");
-  if (e.is_dir)
-    appendf(out, "    <DIR>          %s\n", e.name.c_str());
-  else
-    appendf(out, "%18s %s\n", thousands(e.size).c_str(), e.name.c_str());
+// The local date and time of an entry as dir shows them ("MM/DD/YYYY  HH:MM AM"). The names of
+// a folder written together share their second, so the text of the last second is kept.
+class entry_dates {
+ public:
+  void put(std::string& out, time_t mtime) {
+    if (!known || mtime != last) {
+      // A time beyond the calendar shows the zero of the fields rather than stray stack bytes.
+      struct tm t {};
+      localtime_r(&mtime, &t);
+      int hour = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+      text.clear();
+      appendf(text, "%02d/%02d/%04d  %02d:%02d %s", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, hour,
+              t.tm_min, t.tm_hour < 12 ? "AM" : "PM");
+      last = mtime;
+      known = true;
+    }
+    out += text;
+  }
+
+ private:
+  bool known = false;
+  time_t last = 0;
+  std::string text;
+};
+
+void add_entry(std::string& out, entry_dates& dates, const entry& e) {
+  dates.put(out, e.mtime);
+  if (e.is_dir) {
+    out += "    <DIR>          ";
+  } else {
+    put_thousands(out, e.size, 18);
+    out += ' ';
+  }
+  out += e.name;
+  out += '\n';
 }
 
 // The listing into its file, every byte of it: false when a write or the close failed (a full
@@ -147,8 +210,8 @@ bool put_listing(const char* listing_name, const std::string& text) {
   return close_file(out) == 0 && ok;
 }
 
-// Lists the pattern into `text`.
-void list_pattern(const char* pattern, std::string& text) {
+// Lists the pattern into `text`, looking at the names on up to `threads` threads.
+void list_pattern(const char* pattern, std::string& text, int32_t threads) {
   std::string pat = posix_name(pattern);
   size_t split = static_cast<size_t>(pattern_folder_length(pattern));
   std::string folder = pat.substr(0, split);
@@ -193,15 +256,10 @@ void list_pattern(const char* pattern, std::string& text) {
                    e.name.c_str());
       continue;
     }
-    // Looked at from the open folder: no path to build and walk again for every name.
-    if (fstatat(dirfd(d), de->d_name, &st, 0) == 0 ||
-        fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      e.is_dir = S_ISDIR(st.st_mode);
-      e.size = static_cast<int64_t>(st.st_size);
-      e.mtime = st.st_mtime;
-    }
-    entries.push_back(e);
+    set_order_keys(e);
+    entries.push_back(std::move(e));
   }
+  look_at_all(dirfd(d), entries, threads);
   closedir(d);
 
   if (entries.empty()) {
@@ -210,8 +268,9 @@ void list_pattern(const char* pattern, std::string& text) {
   }
   std::sort(entries.begin(), entries.end(), listing_order);
   int64_t files = 0, dirs = 0, bytes = 0;
+  entry_dates dates;
   for (const entry& e : entries) {
-    add_entry(text, e);
+    add_entry(text, dates, e);
     if (e.is_dir) {
       ++dirs;
     } else {
@@ -252,9 +311,10 @@ bool create_listing_file(char* name_template) {
 
 const bool listing_entries_by_shape = false;
 
-bool write_directory_listing(const char*, const char* pattern, const char* listing_name) {
+bool write_directory_listing(const char*, const char* pattern, const char* listing_name,
+                             int32_t threads) {
   std::string text;
-  list_pattern(pattern, text);
+  list_pattern(pattern, text, threads);
   return put_listing(listing_name, text);
 }
 
