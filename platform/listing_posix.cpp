@@ -266,16 +266,21 @@ void list_pattern(const char* pattern, std::string& text, int32_t threads) {
     std::fprintf(stderr, "File Not Found\n");
     return;
   }
-  std::sort(entries.begin(), entries.end(), listing_order);
+  // Pointers move through the sort, not entries with two strings each.
+  std::vector<const entry*> order;
+  order.reserve(entries.size());
+  for (const entry& e : entries) order.push_back(&e);
+  std::sort(order.begin(), order.end(),
+            [](const entry* a, const entry* b) { return listing_order(*a, *b); });
   int64_t files = 0, dirs = 0, bytes = 0;
   entry_dates dates;
-  for (const entry& e : entries) {
-    add_entry(text, dates, e);
-    if (e.is_dir) {
+  for (const entry* e : order) {
+    add_entry(text, dates, *e);
+    if (e->is_dir) {
       ++dirs;
     } else {
       ++files;
-      bytes += e.size;
+      bytes += e->size;
     }
   }
   struct statvfs vfs;
