@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,9 @@ namespace platform {
 
 namespace {
 
-// A listed name. The names are looked at side by side on a team: each thread writes the fields
-// after `name` of its own entries only, and they are read once the team has ended.
+// A listed name. The reading thread writes the name and its keys; then one thread (a task of
+// the team, on a large folder) writes the fields after them; all are read once the team has
+// ended.
 struct entry {
   std::string name;
   std::string lowered;  // the name in the C locale's lower case, for the order
@@ -58,8 +62,13 @@ bool matches(const char* pattern, const char* name) {
   return *pattern == 0;
 }
 
-// Folders of fewer names are looked at on one thread: a team costs more than it saves there.
+// Folders of fewer names are listed on one thread: a team costs more than it saves there.
 const size_t side_by_side_from = 512;
+
+// Entries in reading order, in batches that never move once handed to a task of the team.
+using batch = std::vector<entry>;
+using batches = std::vector<std::unique_ptr<batch>>;
+const size_t batch_size = 256;
 
 // n with a comma before every group of three digits, right-aligned in `width` columns.
 void put_thousands(std::string& out, int64_t n, size_t width) {
@@ -122,13 +131,109 @@ void look_at(int folder, entry& e) {
   }
 }
 
-// Each look is a system call of its own that waits on the file system, so on a large folder the
-// team makes them side by side; every entry gets the same fields whatever the team's size.
-void look_at_all(int folder, std::vector<entry>& entries, int32_t threads) {
-  const int64_t n = static_cast<int64_t>(entries.size());
-  const bool team = threads > 1 && entries.size() >= side_by_side_from;
-#pragma omp parallel for num_threads(threads) schedule(static) if (team)
-  for (int64_t i = 0; i < n; ++i) look_at(folder, entries[static_cast<size_t>(i)]);
+void look_at_batch(int folder, batch& names) {
+  for (entry& e : names) look_at(folder, e);
+}
+
+// The next name of the folder that matches and that the listing can carry, with its order keys;
+// false at the folder's end. A name left out is told on standard error, in reading order.
+bool read_entry(DIR* d, const std::string& wildcard, entry& e) {
+  while (dirent* de = readdir(d)) {
+    if (!matches(wildcard.c_str(), de->d_name)) continue;
+    e.name = de->d_name;
+    if (has_control_char(e.name)) {
+      std::fprintf(stderr, "ravelmap: a file name holding a control character is left out\n");
+      continue;
+    }
+    if (cannot_carry(e.name)) {
+      std::fprintf(stderr, "ravelmap: a file name that the listing cannot carry is left out: %s\n",
+                   e.name.c_str());
+      continue;
+    }
+    set_order_keys(e);
+    return true;
+  }
+  return false;
+}
+
+// Up to `most` more entries into `into`; false when the folder has ended.
+bool read_entries(DIR* d, const std::string& wildcard, size_t most, batch& into) {
+  entry e;
+  while (into.size() < most) {
+    if (!read_entry(d, wildcard, e)) return false;
+    into.push_back(std::move(e));
+  }
+  return true;
+}
+
+// Every entry of the folder, looked at. Each look is a system call that waits on the file
+// system: on a large folder the team looks at one batch while this thread reads the next, and
+// each entry gets the same fields whatever the team's size.
+void read_folder(DIR* d, const std::string& wildcard, int32_t threads, batches& read) {
+  const int folder = dirfd(d);
+  read.push_back(std::make_unique<batch>());
+  batch& first = *read.back();
+  bool more = read_entries(d, wildcard, side_by_side_from, first);
+  if (!more || threads <= 1) {
+    if (more) read_entries(d, wildcard, SIZE_MAX, first);
+    look_at_batch(folder, first);
+    return;
+  }
+  // No exception may leave the team: a failure to allocate is carried out of it.
+  std::exception_ptr failed;
+#pragma omp parallel num_threads(threads)
+#pragma omp single
+  {
+    batch* handed = &first;
+    try {
+      for (;;) {
+#pragma omp task firstprivate(handed)
+        look_at_batch(folder, *handed);
+        if (!more) break;
+        read.push_back(std::make_unique<batch>());
+        handed = read.back().get();
+        handed->reserve(batch_size);
+        more = read_entries(d, wildcard, batch_size, *handed);
+      }
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
+}
+
+// Sorted in runs side by side and merged pairwise on a large folder. The order is total (a
+// folder holds no name twice), so the result is the same whatever the team's size.
+void sort_entries(std::vector<const entry*>& order, int32_t threads) {
+  auto before = [](const entry* a, const entry* b) { return listing_order(*a, *b); };
+  const size_t n = order.size();
+  if (threads <= 1 || n < side_by_side_from) {
+    std::sort(order.begin(), order.end(), before);
+    return;
+  }
+  const size_t run = (n + static_cast<size_t>(threads) - 1) / static_cast<size_t>(threads);
+  const int64_t runs = static_cast<int64_t>((n + run - 1) / run);
+  auto at = [](std::vector<const entry*>& v, size_t i) {
+    return v.begin() + static_cast<int64_t>(i);
+  };
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+  for (int64_t r = 0; r < runs; ++r) {
+    size_t from = static_cast<size_t>(r) * run;
+    std::sort(at(order, from), at(order, std::min(n, from + run)), before);
+  }
+  std::vector<const entry*> merged(n);
+  for (size_t width = run; width < n; width *= 2) {
+    const int64_t pairs = static_cast<int64_t>((n + 2 * width - 1) / (2 * width));
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int64_t k = 0; k < pairs; ++k) {
+      size_t from = static_cast<size_t>(k) * 2 * width;
+      size_t middle = std::min(n, from + width);
+      size_t to = std::min(n, from + 2 * width);
+      std::merge(at(order, from), at(order, middle), at(order, middle), at(order, to),
+                 at(merged, from), before);
+    }
+    order.swap(merged);
+  }
 }
 
 std::string absolute_folder(const std::string& folder) {
@@ -200,6 +305,35 @@ void add_entry(std::string& out, entry_dates& dates, const entry& e) {
   out += '\n';
 }
 
+// The entry lines in order. A large folder's lines are made in parts side by side and joined.
+void add_entries(std::string& text, const std::vector<const entry*>& order, int32_t threads) {
+  const size_t n = order.size();
+  const size_t part_count =
+      threads > 1 && n >= side_by_side_from ? static_cast<size_t>(threads) : 1;
+  const size_t part_size = (n + part_count - 1) / part_count;
+  std::vector<std::string> parts(part_count);
+  // No exception may leave the team: a failure to allocate is carried out of it.
+  std::vector<std::exception_ptr> failed(part_count);
+#pragma omp parallel for num_threads(threads) schedule(static, 1) if (part_count > 1)
+  for (int64_t p = 0; p < static_cast<int64_t>(part_count); ++p) {
+    size_t from = static_cast<size_t>(p) * part_size;
+    size_t to = std::min(n, from + part_size);
+    std::string& part = parts[static_cast<size_t>(p)];
+    entry_dates dates;
+    try {
+      for (size_t i = from; i < to; ++i) add_entry(part, dates, *order[i]);
+    } catch (...) {
+      failed[static_cast<size_t>(p)] = std::current_exception();
+    }
+  }
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+  size_t total = text.size();
+  for (const std::string& part : parts) total += part.size();
+  text.reserve(total);
+  for (const std::string& part : parts) text += part;
+}
+
 // The listing into its file, every byte of it: false when a write or the close failed (a full
 // disk, a file-size limit), so that a cut listing is never read as a shorter list.
 bool put_listing(const char* listing_name, const std::string& text) {
@@ -242,40 +376,27 @@ void list_pattern(const char* pattern, std::string& text, int32_t threads) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
   text += "\n Directory of " + shown + "\n\n";
 
-  std::vector<entry> entries;
-  while (dirent* de = readdir(d)) {
-    if (!matches(wildcard.c_str(), de->d_name)) continue;
-    entry e;
-    e.name = de->d_name;
-    if (has_control_char(e.name)) {
-      std::fprintf(stderr, "ravelmap: a file name holding a control character is left out\n");
-      continue;
-    }
-    if (cannot_carry(e.name)) {
-      std::fprintf(stderr, "ravelmap: a file name that the listing cannot carry is left out: %s\n",
-                   e.name.c_str());
-      continue;
-    }
-    set_order_keys(e);
-    entries.push_back(std::move(e));
+  batches read;
+  try {
+    read_folder(d, wildcard, threads, read);
+  } catch (...) {
+    closedir(d);
+    throw;
   }
-  look_at_all(dirfd(d), entries, threads);
   closedir(d);
 
-  if (entries.empty()) {
+  // Pointers move through the sort, not entries with two strings each.
+  std::vector<const entry*> order;
+  for (const std::unique_ptr<batch>& b : read)
+    for (const entry& e : *b) order.push_back(&e);
+  if (order.empty()) {
     std::fprintf(stderr, "File Not Found\n");
     return;
   }
-  // Pointers move through the sort, not entries with two strings each.
-  std::vector<const entry*> order;
-  order.reserve(entries.size());
-  for (const entry& e : entries) order.push_back(&e);
-  std::sort(order.begin(), order.end(),
-            [](const entry* a, const entry* b) { return listing_order(*a, *b); });
+  sort_entries(order, threads);
+  add_entries(text, order, threads);
   int64_t files = 0, dirs = 0, bytes = 0;
-  entry_dates dates;
   for (const entry* e : order) {
-    add_entry(text, dates, *e);
     if (e->is_dir) {
       ++dirs;
     } else {
