@@ -34,7 +34,7 @@ namespace {
 struct entry {
   std::string name;
   std::string lowered;  // the name in the C locale's lower case, for the order
-  int rank = 2;         // "." and ".." before every other name
+  uint64_t head = 0;    // the order's first key: see set_order_keys
   bool is_dir = false;
   int64_t size = 0;
   time_t mtime = 0;
@@ -104,16 +104,23 @@ bool cannot_carry(const std::string& name) {
 // The C locale's tolower, which the process keeps, without a call for every letter compared.
 int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
+// The head is the first eight bytes of the lowered name read as one number, a shorter name
+// padded with zeros (which no name holds): most comparisons end there. "." and ".." take 0 and 1,
+// below every other name, whose first byte is never 0.
 void set_order_keys(entry& e) {
-  e.rank = e.name == "." ? 0 : e.name == ".." ? 1 : 2;
   e.lowered = e.name;
   for (char& c : e.lowered) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+  e.head = 0;
+  for (size_t i = 0; i < 8; ++i)
+    e.head = e.head << 8 | (i < e.lowered.size() ? static_cast<unsigned char>(e.lowered[i]) : 0u);
+  if (e.name == ".") e.head = 0;
+  if (e.name == "..") e.head = 1;
 }
 
 // NTFS order as dir shows it: "." and ".." first, then case-insensitive, ties in byte order.
 // Strings compare their bytes unsigned, a shorter one first where it is the other's start.
 bool listing_order(const entry& a, const entry& b) {
-  if (a.rank != b.rank) return a.rank < b.rank;
+  if (a.head != b.head) return a.head < b.head;
   int by_lowered = a.lowered.compare(b.lowered);
   if (by_lowered != 0) return by_lowered < 0;
   return a.name < b.name;
@@ -202,38 +209,23 @@ void read_folder(DIR* d, const std::string& wildcard, int32_t threads, batches& 
   if (failed) std::rethrow_exception(failed);
 }
 
-// Sorted in runs side by side and merged pairwise on a large folder. The order is total (a
-// folder holds no name twice), so the result is the same whatever the team's size.
-void sort_entries(std::vector<const entry*>& order, int32_t threads) {
-  auto before = [](const entry* a, const entry* b) { return listing_order(*a, *b); };
-  const size_t n = order.size();
-  if (threads <= 1 || n < side_by_side_from) {
-    std::sort(order.begin(), order.end(), before);
-    return;
-  }
-  const size_t run = (n + static_cast<size_t>(threads) - 1) / static_cast<size_t>(threads);
-  const int64_t runs = static_cast<int64_t>((n + run - 1) / run);
-  auto at = [](std::vector<const entry*>& v, size_t i) {
-    return v.begin() + static_cast<int64_t>(i);
+// The entries in listing order. The heads travel with the pointers, so that most comparisons
+// read neither an entry nor its strings.
+std::vector<const entry*> sorted_entries(const batches& read) {
+  struct keyed {
+    uint64_t head;
+    const entry* e;
   };
-#pragma omp parallel for num_threads(threads) schedule(static, 1)
-  for (int64_t r = 0; r < runs; ++r) {
-    size_t from = static_cast<size_t>(r) * run;
-    std::sort(at(order, from), at(order, std::min(n, from + run)), before);
-  }
-  std::vector<const entry*> merged(n);
-  for (size_t width = run; width < n; width *= 2) {
-    const int64_t pairs = static_cast<int64_t>((n + 2 * width - 1) / (2 * width));
-#pragma omp parallel for num_threads(threads) schedule(static, 1)
-    for (int64_t k = 0; k < pairs; ++k) {
-      size_t from = static_cast<size_t>(k) * 2 * width;
-      size_t middle = std::min(n, from + width);
-      size_t to = std::min(n, from + 2 * width);
-      std::merge(at(order, from), at(order, middle), at(order, middle), at(order, to),
-                 at(merged, from), before);
-    }
-    order.swap(merged);
-  }
+  std::vector<keyed> keys;
+  for (const std::unique_ptr<batch>& b : read)
+    for (const entry& e : *b) keys.push_back({e.head, &e});
+  std::sort(keys.begin(), keys.end(), [](const keyed& a, const keyed& b) {
+    return a.head != b.head ? a.head < b.head : listing_order(*a.e, *b.e);
+  });
+  std::vector<const entry*> order;
+  order.reserve(keys.size());
+  for (const keyed& k : keys) order.push_back(k.e);
+  return order;
 }
 
 std::string absolute_folder(const std::string& folder) {
@@ -385,15 +377,11 @@ void list_pattern(const char* pattern, std::string& text, int32_t threads) {
   }
   closedir(d);
 
-  // Pointers move through the sort, not entries with two strings each.
-  std::vector<const entry*> order;
-  for (const std::unique_ptr<batch>& b : read)
-    for (const entry& e : *b) order.push_back(&e);
+  std::vector<const entry*> order = sorted_entries(read);
   if (order.empty()) {
     std::fprintf(stderr, "File Not Found\n");
     return;
   }
-  sort_entries(order, threads);
   add_entries(text, order, threads);
   int64_t files = 0, dirs = 0, bytes = 0;
   for (const entry* e : order) {
