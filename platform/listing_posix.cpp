@@ -297,33 +297,14 @@ void add_entry(std::string& out, entry_dates& dates, const entry& e) {
   out += '\n';
 }
 
-// The entry lines in order. A large folder's lines are made in parts side by side and joined.
-void add_entries(std::string& text, const std::vector<const entry*>& order, int32_t threads) {
-  const size_t n = order.size();
-  const size_t part_count =
-      threads > 1 && n >= side_by_side_from ? static_cast<size_t>(threads) : 1;
-  const size_t part_size = (n + part_count - 1) / part_count;
-  std::vector<std::string> parts(part_count);
-  // No exception may leave the team: a failure to allocate is carried out of it.
-  std::vector<std::exception_ptr> failed(part_count);
-#pragma omp parallel for num_threads(threads) schedule(static, 1) if (part_count > 1)
-  for (int64_t p = 0; p < static_cast<int64_t>(part_count); ++p) {
-    size_t from = static_cast<size_t>(p) * part_size;
-    size_t to = std::min(n, from + part_size);
-    std::string& part = parts[static_cast<size_t>(p)];
-    entry_dates dates;
-    try {
-      for (size_t i = from; i < to; ++i) add_entry(part, dates, *order[i]);
-    } catch (...) {
-      failed[static_cast<size_t>(p)] = std::current_exception();
-    }
-  }
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
-  size_t total = text.size();
-  for (const std::string& part : parts) total += part.size();
-  text.reserve(total);
-  for (const std::string& part : parts) text += part;
+// The entry lines in order, into storage sized once for all of them (and the totals): the text
+// of a large folder is not copied again and again as it grows.
+void add_entries(std::string& text, const std::vector<const entry*>& order) {
+  size_t room = text.size() + 128;
+  for (const entry* e : order) room += 41 + e->name.size();
+  text.reserve(room);
+  entry_dates dates;
+  for (const entry* e : order) add_entry(text, dates, *e);
 }
 
 // The listing into its file, every byte of it: false when a write or the close failed (a full
@@ -382,7 +363,7 @@ void list_pattern(const char* pattern, std::string& text, int32_t threads) {
     std::fprintf(stderr, "File Not Found\n");
     return;
   }
-  add_entries(text, order, threads);
+  add_entries(text, order);
   int64_t files = 0, dirs = 0, bytes = 0;
   for (const entry* e : order) {
     if (e->is_dir) {
