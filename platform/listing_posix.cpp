@@ -62,7 +62,7 @@ bool matches(const char* pattern, const char* name) {
   return *pattern == 0;
 }
 
-// Folders of fewer names are listed on one thread: a team costs more than it saves there.
+// The names of a smaller folder are looked at on one thread: a team costs more than it saves.
 const size_t side_by_side_from = 512;
 
 // Entries in reading order, in batches that never move once handed to a task of the team.
