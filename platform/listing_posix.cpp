@@ -28,9 +28,8 @@ namespace platform {
 
 namespace {
 
-// A listed name. The reading thread writes the name and its keys; then one thread (a task of
-// the team, on a large folder) writes the fields after them; all are read once the team has
-// ended.
+// A listed name. The reading thread writes the name; then one thread (a task of the team, on a
+// large folder) writes the fields after it; all are read once the team has ended.
 struct entry {
   std::string name;
   std::string lowered;  // the name in the C locale's lower case, for the order
@@ -139,11 +138,14 @@ void look_at(int folder, entry& e) {
 }
 
 void look_at_batch(int folder, batch& names) {
-  for (entry& e : names) look_at(folder, e);
+  for (entry& e : names) {
+    set_order_keys(e);
+    look_at(folder, e);
+  }
 }
 
-// The next name of the folder that matches and that the listing can carry, with its order keys;
-// false at the folder's end. A name left out is told on standard error, in reading order.
+// The next name of the folder that matches and that the listing can carry; false at the
+// folder's end. A name left out is told on standard error, in reading order.
 bool read_entry(DIR* d, const std::string& wildcard, entry& e) {
   while (dirent* de = readdir(d)) {
     if (!matches(wildcard.c_str(), de->d_name)) continue;
@@ -157,7 +159,6 @@ bool read_entry(DIR* d, const std::string& wildcard, entry& e) {
                    e.name.c_str());
       continue;
     }
-    set_order_keys(e);
     return true;
   }
   return false;
