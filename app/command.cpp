@@ -195,7 +195,7 @@ void check_matched(const command_line& command, const sstring& pattern,
 // with more, each name carries its own pattern's folder.
 void list_patterns(const command_line& command, dyn_array<sstring>& names, sstring& dir) {
   sstring pattern(command.pattern);
-  list_files(pattern, names, dir);
+  list_files(pattern, names, dir, thread_count());
   check_matched(command, pattern, names);
   if (command.more_patterns.empty()) return;
   for (int32_t i = 0; i < names.count; ++i) {
@@ -207,7 +207,7 @@ void list_patterns(const command_line& command, dyn_array<sstring>& names, sstri
     dyn_array<sstring> listed;
     sstring listed_dir;
     sstring text(more);
-    list_files(text, listed, listed_dir);
+    list_files(text, listed, listed_dir, thread_count());
     check_matched(command, text, listed);
     for (int32_t i = 0; i < listed.count; ++i) {
       sstring* path = names.push_back();

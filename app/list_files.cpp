@@ -6,6 +6,7 @@
 #include "core/dir_entry_line.h"
 #include "core/except_3.h"
 #include "core/paths.h"
+#include "core/thread_count.h"
 #include "input/file_reader.h"
 #include "input/tokens.h"
 #include "platform/file_system.h"
@@ -22,26 +23,31 @@ void listing_command(const sstring& bare_pattern, string_out& command, const cha
 }
 
 void parse_listing(sstring_in& listing, dyn_array<sstring>& names) {
+  // Straight over the loaded text: a large folder's listing is read a name at a time, not a
+  // character at a time through the reader.
   const char_set& white = white_set();
-  for (;;) {
-    int32_t c = listing.peek();
-    if (c == 0) return;
-    if (white.has(static_cast<unsigned char>(c))) {
-      for (;;) {
-        char d = next_char(listing);
-        if (d == 0 || d == '\n') break;
-      }
+  const char_set& field_end = token_end_set();
+  auto is_white = [&](const char* p) { return white.has(static_cast<unsigned char>(*p)); };
+  const char* p = listing.text + listing.pos;
+  while (*p != 0) {
+    if (is_white(p)) {
+      const char* line_end = std::strchr(p, '\n');
+      p = line_end != nullptr ? line_end + 1 : p + std::strlen(p);
       continue;
     }
     for (int field = 0; field < 4; ++field) {
-      listing.skip_white();
-      skip_field(listing);
+      while (is_white(p)) ++p;
+      while (!field_end.has(static_cast<unsigned char>(*p))) ++p;
     }
-    listing.skip_white();
-    sstring* name = names.push_back();
-    read_line(listing, *name);
-    trim_trailing_white(*name);
+    while (is_white(p)) ++p;
+    const char* start = p;
+    p += std::strcspn(p, "\n");
+    const char* stop = p;
+    if (*p == '\n') ++p;
+    while (stop > start && is_white(stop - 1)) --stop;
+    names.push_back()->assign(str_range(start, stop));
   }
+  listing.pos = static_cast<int32_t>(p - listing.text);
 }
 
 void parse_listing_by_shape(sstring_in& listing, dyn_array<sstring>& names) {
@@ -89,7 +95,7 @@ void leave_out_own_listing(const sstring& dir, const char* own_name, dyn_array<s
 
 }  // namespace
 
-void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir) {
+void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir, int32_t threads) {
   if (file_exists(listing_name)) platform::remove_file(listing_name);
   sstring bare_pattern;
   remove_double_quotes(pattern, bare_pattern);
@@ -102,7 +108,14 @@ void list_files(const sstring& pattern, dyn_array<sstring>& names, sstring& dir)
   platform::held_side_file held(own_name);
   string_out command;
   listing_command(bare_pattern, command, own_name);
-  if (!platform::write_directory_listing(command.text.data, bare_pattern.data, own_name)) {
+  bool written;
+  {
+    // The listing's team gets the count it names, not the default team of one.
+    named_team_sizes sizes;
+    written =
+        platform::write_directory_listing(command.text.data, bare_pattern.data, own_name, threads);
+  }
+  if (!written) {
     platform::remove_file(own_name);
     raise_error("Cannot write file", &shown_name);
   }

@@ -157,7 +157,7 @@ TEST(listing_parser_test, list_files_in_a_folder) {
     here.folder.write("ravelmap.tmp", "01/01/2024  10:00 AM  1 stale.xy\n");
     dyn_array<sstring> names;
     sstring dir("stale");
-    list_files(sstring(row.pattern), names, dir);
+    list_files(sstring(row.pattern), names, dir, 1);
     EXPECT_STREQ(dir.data, row.dir);
     std::vector<std::string> got;
     for (int32_t i = 0; i < names.count; ++i) got.emplace_back(names[i].data);

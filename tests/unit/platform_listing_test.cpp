@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/thread_count.h"
+#include "platform/listing.h"
+#include "support/text_files.h"
+#include "support/working_folder.h"
+
+namespace {
+
+// The listing without its free-space figure, which other work on the disk may change between two
+// listings.
+std::string without_free_space(const std::string& listing) {
+  size_t dirs = listing.rfind(" Dir(s) ");
+  return dirs == std::string::npos ? listing : listing.substr(0, dirs);
+}
+
+// The first line where `got` parts from `want`, or "" when they are the same: a failure shows
+// one line, not two listings of thousands.
+std::string first_difference(const std::string& got, const std::string& want) {
+  std::vector<std::string> a = lines_of(got), b = lines_of(want);
+  for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
+    std::string x = i < a.size() ? a[i] : "(end)", y = i < b.size() ? b[i] : "(end)";
+    if (x != y) return "line " + std::to_string(i + 1) + ": " + x + " instead of " + y;
+  }
+  return "";
+}
+
+}  // namespace
+
+// A large folder is listed side by side on a team; the listing must be the one a single thread
+// writes, byte for byte: every name once, in order, with its own size, date and kind.
+TEST(platform_listing_test, same_listing_at_every_thread_count) {
+  if (platform::listing_entries_by_shape) GTEST_SKIP() << "the command interpreter lists";
+  in_temp_folder here;
+  namespace fs = std::filesystem;
+  const fs::path many = fs::path(here.cwd) / "many";
+  fs::create_directory(many);
+  // Names that only the case tells apart, sizes that need thousands separators, folders, and
+  // times that differ from name to name, over several batches of the team.
+  const char* const stems[] = {"Scan", "scan", "SCAN", "b", "A"};
+  for (int i = 0; i < 3000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%04d.dat", stems[i % 5], i / 5);
+    fs::path path = many / name;
+    if (i % 211 == 0) {
+      fs::create_directory(path);
+      continue;
+    }
+    here.folder.write("many/" + std::string(name), std::string(static_cast<size_t>(i % 1500), 'x'));
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::minutes(i % 97 * 131));
+  }
+  // Both listing files exist before either listing, so neither changes the folders listed.
+  here.folder.write("one.txt", "");
+  here.folder.write("team.txt", "");
+  ASSERT_TRUE(platform::write_directory_listing("", "many/*.dat", "one.txt", 1));
+  const std::string one = without_free_space(file_bytes(here.folder.at("one.txt")));
+  ASSERT_NE(one.find("Scan0000.dat"), std::string::npos);
+  // The team gets the size it names, as the command's listing does.
+  named_team_sizes sizes;
+  for (int32_t threads : {2, 7}) {
+    SCOPED_TRACE(threads);
+    ASSERT_TRUE(platform::write_directory_listing("", "many/*.dat", "team.txt", threads));
+    EXPECT_EQ(first_difference(without_free_space(file_bytes(here.folder.at("team.txt"))), one),
+              "");
+  }
+}
