@@ -9,7 +9,6 @@
 #include "core/except_3.h"
 #include "core/format_buffers.h"
 #include "core/paths.h"
-#include "core/team.h"
 #include "input/file_reader.h"
 #include "output/file_writer.h"
 #include "output/replace_file.h"
@@ -190,12 +189,8 @@ void show_output_line(const prepared_file& f) {
 
 void convert_file(const sstring& dir, const sstring& name, const conversion& settings,
                   int32_t threads) {
-  // One team for all the steps of the file, sleeping between them; the file's memory is given
-  // back while they sleep, not while they wait in the run time after the team's end.
-  keep_team(threads, [&] {
-    prepared_file f;
-    load_input(dir, name, settings, f, INT64_MAX, threads);
-    check_input(settings, threads, f);
-    write_output(settings, threads, f);
-  });
+  prepared_file f;
+  load_input(dir, name, settings, f, INT64_MAX, threads);
+  check_input(settings, threads, f);
+  write_output(settings, threads, f);
 }

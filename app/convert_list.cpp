@@ -50,9 +50,11 @@ void other_sigma_output_name(const sstring& input, const conversion& settings, s
 }
 
 // What the dependence check needs of one name: the keys of the name and of every name its chain
-// of symbolic links leads to, and the file it reaches, when there is one.
+// of symbolic links leads to, whether anything has the name, and the file it reaches, when there
+// is one.
 struct name_facts {
   std::vector<std::string> keys;
+  bool taken = false;
   bool exists = false;
   platform::file_id id;
 };
@@ -60,6 +62,7 @@ struct name_facts {
 // Only a link needs its chain read and its end looked at; any other name is looked at once.
 void look_up(const sstring& name, name_facts& facts) {
   platform::name_kind kind = platform::look_at_name(name.data, facts.id);
+  facts.taken = kind != platform::name_kind::none;
   if (kind == platform::name_kind::link) {
     for_each_link_name(name, [&](const sstring& n) { facts.keys.push_back(file_name_key(n)); });
     facts.exists = platform::file_identity(name.data, facts.id);
@@ -100,9 +103,11 @@ constexpr int32_t facts_per_part = 4096;
 // it is now: a hard link, or a link of any name, to an output that exists. And files whose output
 // another listed file writes too (`shared`): the one written last must stay, so these are written
 // only in their turn. Decided once, before anything is written, so that every thread count reads
-// the same files at the same turns.
+// the same files at the same turns. And files whose output name is `taken` already: written over
+// in their turn, never made ahead.
 void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const conversion& settings,
-                    int32_t threads, dyn_array<bool>& dependent, dyn_array<bool>& shared) {
+                    int32_t threads, dyn_array<bool>& dependent, dyn_array<bool>& shared,
+                    dyn_array<bool>& taken) {
   std::unordered_set<std::string> written;
   std::set<platform::file_id> written_files;
   std::unordered_map<std::string, int32_t> first;
@@ -127,6 +132,7 @@ void find_dependent(const sstring& dir, const dyn_array<sstring>& names, const c
       bool waits = f.input.exists && written_files.count(f.input.id) != 0;
       for (const std::string& key : f.input.keys) waits = waits || written.count(key) != 0;
       dependent[i] = waits;
+      taken[i] = f.output.taken || f.other.taken;
       for (const name_facts* out : {&f.output, &f.other}) {
         for (const std::string& key : out->keys) written.insert(key);
         if (out->exists) written_files.insert(out->id);
@@ -202,9 +208,6 @@ bool write_ahead(prepared_file& f, int32_t& held) {
     return false;
   // A refusal is the turn's to show.
   if (settings.listed != nullptr && settings.listed->replaced_by(f.output) != nullptr) return false;
-  // An output there already is written over in its turn: no lines written twice for it.
-  platform::file_id id;
-  if (platform::look_at_name(f.output.data, id) != platform::name_kind::none) return false;
   file_writer writer;
   const bool written = writer.open_unnamed(f.output.range())
                            ? write_unnamed(f, writer, held)
@@ -239,7 +242,8 @@ void convert_on_team(const sstring& dir, const dyn_array<sstring>& names,
                      const conversion& settings, int32_t threads) {
   dyn_array<bool> dependent(names.count);
   dyn_array<bool> shared(names.count);
-  find_dependent(dir, names, settings, threads, dependent, shared);
+  dyn_array<bool> taken(names.count);
+  find_dependent(dir, names, settings, threads, dependent, shared, taken);
   const int32_t window = 4 * threads;
   // Outputs are made ahead only where every one of the window can be held, besides the listing
   // and a side file in place.
@@ -262,7 +266,8 @@ void convert_on_team(const sstring& dir, const dyn_array<sstring>& names,
             check_input(settings, 1, s->f);
             make_lines(settings, s->f);
             s->made_ahead = true;
-            if (ahead && !shared[i]) s->written_ahead = write_ahead(s->f, s->held);
+            // An output there already is written over in its turn: no lines written twice.
+            if (ahead && !shared[i] && !taken[i]) s->written_ahead = write_ahead(s->f, s->held);
           } catch (except_3* e) {
             s->error = e;
           } catch (...) {
