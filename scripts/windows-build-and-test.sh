@@ -92,7 +92,11 @@ log "ravelmap.exe imports: $("$triple-objdump" -p "$build/ravelmap.exe" | sed -n
 
 # --- tests under Wine -----------------------------------------------------------------------
 log "running the tests under Wine, leaving out: ${exclude:-nothing}"
-ctest_args=(--test-dir "$build" -j"$jobs" --output-on-failure --no-tests=error --timeout 300)
+# Now and then a test process under Wine on a loaded machine ends at once with no output at all
+# (seen in a test that passed in every rerun, alone and under load): a test that fails gets one
+# more try, and one that fails twice still fails the run.
+ctest_args=(--test-dir "$build" -j"$jobs" --output-on-failure --no-tests=error --timeout 300
+  --repeat until-pass:2)
 [ -n "$exclude" ] && ctest_args+=(-E "$exclude")
 ctest "${ctest_args[@]}"
 
